@@ -1,0 +1,70 @@
+#include "archive/ArchiveLayout.hpp"
+
+#include "archive/StreamEx.hpp"
+
+#include <cstring>
+
+namespace layout {
+
+void EncodeHeader(const TArchiveHeader& header, std::uint8_t out[ArchiveHeaderSize]) {
+    std::memcpy(out, header.Magic, 4);
+    PutInt(out + 4, header.Count);
+    PutInt(out + 8, header.TableOffset);
+}
+
+TArchiveHeader DecodeHeader(const std::uint8_t in[ArchiveHeaderSize]) {
+    TArchiveHeader header{};
+    std::memcpy(header.Magic, in, 4);
+    header.Count = GetInt(in + 4);
+    header.TableOffset = GetInt(in + 8);
+    return header;
+}
+
+void EncodeRecordHeader(const TRecordInfo& info, std::uint8_t out[RecordHeaderSize]) {
+    PutWord(out, static_cast<std::uint16_t>(info.DataType));
+    PutInt(out + 2, info.OrigSize);
+    PutInt(out + 6, info.PhysSize);
+    PutDouble(out + 10, info.DateTime);
+    std::memcpy(out + 18, info.Checksum, 16);
+    PutWord(out + 34, info.Secure ? 1 : 0);
+    PutInt(out + 36, static_cast<std::int32_t>(info.InitVector[0]));
+    PutInt(out + 40, static_cast<std::int32_t>(info.InitVector[1]));
+}
+
+void DecodeRecordHeader(const std::uint8_t in[RecordHeaderSize], TRecordInfo& info) {
+    info.DataType = GetWord(in);
+    info.OrigSize = GetInt(in + 2);
+    info.PhysSize = GetInt(in + 6);
+    info.DateTime = GetDouble(in + 10);
+    std::memcpy(info.Checksum, in + 18, 16);
+    info.Secure = (in[34] != 0); // the low byte of the word decides
+    info.InitVector[0] = GetUInt(in + 36);
+    info.InitVector[1] = GetUInt(in + 40);
+}
+
+std::int64_t TableSize(const std::vector<TRecordInfo>& records) {
+    std::int64_t size = 0;
+    for (const auto& r : records) size += 8 + static_cast<std::int64_t>(r.Key.size());
+    return size;
+}
+
+void AppendTable(const std::vector<TRecordInfo>& records, std::vector<std::uint8_t>& out) {
+    std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(TableSize(records)));
+    for (const auto& r : records) {
+        PutInt(out.data() + at, static_cast<std::int32_t>(r.Key.size()));
+        std::memcpy(out.data() + at + 4, r.Key.data(), r.Key.size());
+        at += 4 + r.Key.size();
+        PutInt(out.data() + at, r.Offset);
+        at += 4;
+    }
+}
+
+void WriteTableAt(TStream& stream, std::int64_t offset, const std::vector<TRecordInfo>& records) {
+    std::vector<std::uint8_t> table;
+    AppendTable(records, table);
+    stream.SetPosition(offset);
+    stream.WriteBuffer(table.data(), static_cast<std::int64_t>(table.size()));
+}
+
+} // namespace layout

@@ -1,0 +1,28 @@
+// Byte layouts of the archive file's parts, shared by the container's
+// operations: the header, the 44-byte record header and the key table.
+#pragma once
+
+#include "archive/VornexaDb.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace layout {
+
+constexpr std::int64_t MaxArchiveSize = 0x7FFFFFFF; // offsets are signed 32-bit
+constexpr std::int64_t MinTableEntrySize = 8;        // an empty key and an offset
+// Deflate cannot expand data by more than about 1032:1.
+constexpr std::int64_t MaxInflateRatio = 1032;
+
+void EncodeHeader(const TArchiveHeader& header, std::uint8_t out[ArchiveHeaderSize]);
+TArchiveHeader DecodeHeader(const std::uint8_t in[ArchiveHeaderSize]);
+void EncodeRecordHeader(const TRecordInfo& info, std::uint8_t out[RecordHeaderSize]);
+void DecodeRecordHeader(const std::uint8_t in[RecordHeaderSize], TRecordInfo& info);
+
+std::int64_t TableSize(const std::vector<TRecordInfo>& records);
+void AppendTable(const std::vector<TRecordInfo>& records, std::vector<std::uint8_t>& out);
+
+// Writes the table at `offset`; raises EStreamError on a short write.
+void WriteTableAt(TStream& stream, std::int64_t offset, const std::vector<TRecordInfo>& records);
+
+} // namespace layout

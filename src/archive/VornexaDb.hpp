@@ -1,0 +1,144 @@
+// TQrex: the archive container. It keeps the archive's path, an open mode,
+// the cipher key and an in-memory index of the records in key-table order.
+// No file stays open between calls: every operation opens the archive,
+// works and closes it again. Operations report failure as false and never
+// let an error escape.
+#pragma once
+
+#include "archive/Streams.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum TOpenModes : std::uint8_t { opUpdate = 0, opOverwrite = 1, opReadOnly = 2 };
+
+struct TArchiveHeader {
+    char Magic[4];
+    std::int32_t Count;
+    std::int32_t TableOffset;
+};
+static_assert(sizeof(TArchiveHeader) == 12);
+
+constexpr std::int32_t ArchiveHeaderSize = 12;
+constexpr std::int32_t RecordHeaderSize = 44;
+
+struct TRecordInfo {
+    std::string Key;
+    std::int32_t Offset = 0;
+    std::uint32_t DataType = 0;
+    std::int32_t OrigSize = 0;
+    std::int32_t PhysSize = 0;
+    double DateTime = 0.0;
+    std::uint8_t Checksum[16] = {};
+    bool Secure = false;
+    std::uint32_t InitVector[2] = {0, 0};
+};
+
+// A block of bytes handed out to the caller, who owns it from then on.
+struct TBlock {
+    std::unique_ptr<std::uint8_t[]> Data;
+    std::int32_t Size = 0;
+
+    static TBlock Allocate(std::int32_t size);
+    const std::uint8_t* begin() const { return Data.get(); }
+    const std::uint8_t* end() const { return Data.get() + Size; }
+};
+
+// A record made ready for storing (checksummed, compressed, encrypted with
+// the container's key) but not yet in any file.
+struct TPreparedRecord {
+    TRecordInfo Info;
+    TBlock Payload;
+};
+
+// Called for each record that ReadRecords reads; data is null when the
+// record cannot be read back (damaged, wrong key). Returning false stops.
+using TRecordVisitor = std::function<bool(const TRecordInfo& info, const TBlock* data)>;
+
+class TQrex {
+public:
+    TQrex() = default;
+    TQrex(const TQrex&) = delete;
+    TQrex& operator=(const TQrex&) = delete;
+    ~TQrex();
+
+    const std::string& FileName() const { return FFileName; }
+    void SetFileName(const std::string& fileName) { FFileName = fileName; }
+    TOpenModes OpenMode() const { return FOpenMode; }
+    void SetOpenMode(TOpenModes mode) { FOpenMode = mode; }
+
+    bool Open();
+    bool CreateEmpty();
+    bool ReadHeader(TStream* stream, TArchiveHeader& header);
+    bool ReadIndex(TFileStream* stream = nullptr);
+    bool WriteTable();
+
+    int FindRecord(const std::string& key) const;
+    int RecordCount() const { return static_cast<int>(FRecords.size()); }
+    std::string RecordKey(int index) const;
+    std::uint32_t RecordType(int index) const;
+    std::int32_t RecordOrigSize(int index) const;
+    std::int32_t RecordPhysSize(int index) const;
+    double RecordDate(int index) const;
+    bool RecordSecure(int index) const;
+    const std::uint8_t* RecordChecksum(int index) const;
+    // The whole index entry; valid until the index next changes.
+    const TRecordInfo* RecordInfo(int index) const;
+    const TArchiveHeader& Header() const { return FHeader; }
+
+    void SetKey(const void* key, int count);
+    void ResetKey();
+    bool HasKey() const { return FKeyLength > 0; }
+
+    // Record storage.
+    bool WriteRecord(const std::string& key, const void* data, std::int32_t size, std::uint16_t type);
+    bool ReadRecord(const std::string& key, TBlock& data);
+    bool ReadRecordToStream(const std::string& key, TStream& stream);
+    bool CompressData(const void* source, std::int32_t size, TBlock& block) const;
+    bool DecompressData(const void* source, std::int32_t size, TBlock& block, std::int32_t expected) const;
+
+    // Batches. PrepareRecord touches no file and may run on several threads
+    // at once. WriteRecords stores prepared records with one opening of the
+    // archive and leaves the file byte for byte as writing them one by one
+    // would. ReadRecords reads the named records (all when keys is empty)
+    // with one opening.
+    bool PrepareRecord(const std::string& key, const void* data, std::int32_t size, std::uint16_t type,
+                       double dateTime, TPreparedRecord& record) const;
+    bool WriteRecords(std::vector<TPreparedRecord>& records);
+    bool ReadRecords(const std::vector<std::string>& keys, const TRecordVisitor& visit);
+
+    // Maintenance.
+    bool RemoveRecord(const std::string& key);
+    // All named records in one rebuild; false, with nothing removed, when a
+    // key is not in the archive.
+    bool RemoveRecords(const std::vector<std::string>& keys);
+    bool RenameRecord(const std::string& oldKey, const std::string& newKey);
+    bool SwapRecords(int a, int b);
+    bool SortRecords();
+
+private:
+    // One record of a rebuilt file: copied from the archive, or new.
+    struct TNewEntry {
+        TRecordInfo Info;
+        TBlock* Payload = nullptr; // null: copy from the archive at Info.Offset
+    };
+    bool CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace);
+    bool AppendInPlace(TFileStream& archive, std::vector<TPreparedRecord>& records);
+    bool Rebuild(TFileStream& archive, std::vector<TNewEntry>& entries);
+    bool DecodeRecord(TFileStream& archive, std::int64_t fileSize, const TRecordInfo& info, TBlock& data) const;
+    bool InRange(int index) const { return index >= 0 && index < RecordCount(); }
+
+    std::string FFileName;
+    TOpenModes FOpenMode = opUpdate;
+    std::vector<TRecordInfo> FRecords;
+    TArchiveHeader FHeader{};
+    std::uint8_t FKey[57] = {};
+    std::int32_t FKeyLength = 0;
+};
+
+// Keys compare equal after folding A to Z to a to z; nothing else is folded.
+std::string FoldKey(const std::string& key);
+bool SameKey(const std::string& a, const std::string& b);

@@ -1,0 +1,67 @@
+// What every qrex command shares: argument parsing, messages, exit codes,
+// passwords and the progress line.
+#pragma once
+
+#include "archive/VornexaDb.hpp"
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+enum TExitCode { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
+
+// A command line that does not fit the command's usage.
+class TUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TOptionSpec {
+    std::string Name;   // long name without dashes
+    char Short = 0;     // one-letter form, 0 for none
+    bool TakesValue = false;
+};
+
+class TArgs {
+public:
+    TArgs(const std::vector<std::string>& words, const std::vector<TOptionSpec>& specs);
+    bool Has(const std::string& name) const;
+    std::string Value(const std::string& name) const;
+    const std::vector<std::string>& Positional() const { return FPositional; }
+    // Throws TUsageError unless there are between min and max positionals.
+    void ExpectPositional(std::size_t min, std::size_t max) const;
+
+private:
+    std::vector<std::pair<std::string, std::string>> FOptions;
+    std::vector<std::string> FPositional;
+};
+
+// The options of every command that reads or writes records.
+extern const std::vector<TOptionSpec> PasswordOptions;
+
+// "qrex: text" on standard error.
+void Fail(const std::string& text);
+// Sets the archive's key from --password-file, QREX_PASSWORD or
+// --ask-password; false (after saying why) when the password cannot be had.
+bool LoadPassword(const TArgs& args, TQrex& archive);
+
+// Opens an archive that must exist; says why it cannot.
+bool OpenArchive(TQrex& archive, const std::string& path, TOpenModes mode = opUpdate);
+
+std::int32_t ParseIndex(const std::string& text, const char* what);
+
+// A one-line progress display on a terminal; silent when standard error is
+// not one.
+class TProgressLine {
+public:
+    TProgressLine();
+    ~TProgressLine();
+    void Show(std::size_t done, std::size_t total, const std::string& name);
+    void Done();
+
+private:
+    bool FActive;
+    bool FShown = false;
+    long long FLastMs = 0;
+};

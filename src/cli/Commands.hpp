@@ -1,0 +1,30 @@
+// The qrex commands. Each takes the words after its name and returns the
+// exit status; usage errors are thrown as TUsageError.
+#pragma once
+
+#include "cli/CliCommon.hpp"
+
+#include <string>
+#include <vector>
+
+struct TCommand {
+    const char* Name;
+    const char* Synopsis;   // the arguments after the command's name
+    const char* Summary;    // one line for `qrex --help`
+    const char* Details;    // the rest of `qrex CMD --help`
+    int (*Run)(const std::vector<std::string>& words);
+};
+
+const std::vector<TCommand>& AllCommands();
+
+int RunCreate(const std::vector<std::string>& words);
+int RunList(const std::vector<std::string>& words);
+int RunInfo(const std::vector<std::string>& words);
+int RunVerify(const std::vector<std::string>& words);
+int RunAdd(const std::vector<std::string>& words);
+int RunExtract(const std::vector<std::string>& words);
+int RunCat(const std::vector<std::string>& words);
+int RunRemove(const std::vector<std::string>& words);
+int RunRename(const std::vector<std::string>& words);
+int RunSwap(const std::vector<std::string>& words);
+int RunSort(const std::vector<std::string>& words);

@@ -1,0 +1,29 @@
+// Blowfish in CBC mode for secure record payloads. The key schedule mixes
+// each key word as W + (W & 0x00FFFFFF) into the P-array; archives written
+// with it can only be read with it. A trailing part shorter than one block
+// stays as it is.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+struct TBlowfishContext {
+    std::uint8_t InitVector[8];
+    std::uint8_t Chain[8];
+    std::uint32_t S[4][256];
+    std::uint32_t P[18];
+};
+static_assert(sizeof(TBlowfishContext) == 4184);
+
+void BlowfishInit(TBlowfishContext& ctx, const std::uint8_t* key, int keyLength, const std::uint8_t iv[8]);
+void BlowfishEncryptBlock(const TBlowfishContext& ctx, const std::uint8_t in[8], std::uint8_t out[8]);
+void BlowfishDecryptBlock(const TBlowfishContext& ctx, const std::uint8_t in[8], std::uint8_t out[8]);
+void BlowfishEncryptCBC(TBlowfishContext& ctx, const std::uint8_t in[8], std::uint8_t out[8]);
+void BlowfishDecryptCBC(TBlowfishContext& ctx, const std::uint8_t in[8], std::uint8_t out[8]);
+void BlowfishBurn(TBlowfishContext& ctx);
+
+// Whole buffers in place; the 8-byte vector is w0 then w1, each little-endian.
+void BlowfishEncrypt(std::uint8_t* buffer, std::int64_t size, const std::uint8_t* key, int keyLength,
+                     std::uint32_t w0, std::uint32_t w1);
+void BlowfishDecrypt(std::uint8_t* buffer, std::int64_t size, const std::uint8_t* key, int keyLength,
+                     std::uint32_t w0, std::uint32_t w1);

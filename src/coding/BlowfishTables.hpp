@@ -1,0 +1,7 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+extern const std::array<std::uint32_t, 18> BlowfishInitialP;
+extern const std::array<std::array<std::uint32_t, 256>, 4> BlowfishInitialS;
