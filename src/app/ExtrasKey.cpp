@@ -19,7 +19,7 @@ bool DecodeUtf8(const std::string& text, std::vector<char32_t>& out) {
         const auto c = static_cast<unsigned char>(text[i]);
         int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
         if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size() + (extra == 0 ? 1u : 0u)) return false;
-        char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+        char32_t cp = extra == 0 ? char32_t{c} : char32_t{c} & (0x3Fu >> extra);
         for (int k = 1; k <= extra; ++k) {
             const auto cc = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
             if ((cc & 0xC0) != 0x80) return false;
