@@ -136,7 +136,7 @@ std::unique_ptr<TFileStream> TFileStream::Open(const std::string& path, TFileAcc
         }
         // Truncate only once the lock is ours: a reader never sees a file
         // emptied under it.
-        if (access == TFileAccess::Create && ftruncate(handle, 0) != 0) {
+        if (access == TFileAccess::Create && info.st_size != 0 && ftruncate(handle, 0) != 0) {
             SetError(error, std::strerror(errno));
             ::close(handle);
             return nullptr;

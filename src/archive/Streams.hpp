@@ -72,6 +72,8 @@ enum class TFileAccess {
 enum class TFileShare { DenyNone, DenyWrite, Exclusive };
 
 class TFileStream;
+// A fresh, unique, exclusively locked file in the folder of `besides`, for a
+// file that is put in place by RenameOver. The path is written to *path.
 std::unique_ptr<TFileStream> CreateTempBeside(const std::string& besides, std::string* path);
 
 class TFileStream final : public TStream {
@@ -102,9 +104,6 @@ private:
     int FHandle = -1;
 };
 
-// A fresh, unique, exclusively locked file in the folder of `besides`, for a
-// file that is put in place by RenameOver. The path is written to *path.
-std::unique_ptr<TFileStream> CreateTempBeside(const std::string& besides, std::string* path);
 // Atomically puts `from` at `to`, keeping the permission bits `to` had.
 bool RenameOver(const std::string& from, const std::string& to);
 bool FileExists(const std::string& path);

@@ -38,7 +38,15 @@ TBlock TBlock::Allocate(std::int32_t size) {
     TBlock block;
     block.Data = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(std::max(size, 1)));
     block.Size = size;
+    block.Capacity = std::max(size, 1);
     return block;
+}
+
+void TBlock::Resize(std::int32_t size) {
+    if (size > Capacity || !Data)
+        *this = Allocate(size);
+    else
+        Size = size;
 }
 
 TQrex::~TQrex() { ResetKey(); }

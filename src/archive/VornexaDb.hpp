@@ -41,8 +41,12 @@ struct TRecordInfo {
 struct TBlock {
     std::unique_ptr<std::uint8_t[]> Data;
     std::int32_t Size = 0;
+    std::int32_t Capacity = 0;
 
     static TBlock Allocate(std::int32_t size);
+    // Makes the block `size` bytes long, keeping its memory when it is big
+    // enough (its bytes are then undefined).
+    void Resize(std::int32_t size);
     const std::uint8_t* begin() const { return Data.get(); }
     const std::uint8_t* end() const { return Data.get() + Size; }
 };
@@ -128,7 +132,10 @@ private:
     bool CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace);
     bool AppendInPlace(TFileStream& archive, std::vector<TPreparedRecord>& records);
     bool Rebuild(TFileStream& archive, std::vector<TNewEntry>& entries);
-    bool DecodeRecord(TFileStream& archive, std::int64_t fileSize, const TRecordInfo& info, TBlock& data) const;
+    // Reads, decrypts, inflates and checks one record; `stored` and `data`
+    // are reused when they are big enough.
+    bool DecodeRecord(TFileStream& archive, std::int64_t fileSize, const TRecordInfo& info, TBlock& stored,
+                      TBlock& data) const;
     bool InRange(int index) const { return index >= 0 && index < RecordCount(); }
 
     std::string FFileName;

@@ -206,24 +206,23 @@ bool TQrex::AppendInPlace(TFileStream& archive, std::vector<TPreparedRecord>& re
     }
 }
 
-bool TQrex::DecodeRecord(TFileStream& archive, std::int64_t fileSize, const TRecordInfo& info, TBlock& data) const {
+bool TQrex::DecodeRecord(TFileStream& archive, std::int64_t fileSize, const TRecordInfo& info, TBlock& stored,
+                         TBlock& data) const {
     // Sizes the file cannot back are refused before anything is allocated.
     if (info.PhysSize < 0 || info.OrigSize < 0 || info.Offset < 0) return false;
     const std::int64_t payloadAt = static_cast<std::int64_t>(info.Offset) + RecordHeaderSize;
     if (payloadAt + info.PhysSize > fileSize) return false;
     if (info.OrigSize > static_cast<std::int64_t>(info.PhysSize) * layout::MaxInflateRatio) return false;
     try {
-        TBlock stored = TBlock::Allocate(info.PhysSize);
+        stored.Resize(info.PhysSize);
         if (archive.ReadAt(payloadAt, stored.Data.get(), info.PhysSize) != info.PhysSize) return false;
         if (info.Secure && FKeyLength > 0)
             BlowfishDecrypt(stored.Data.get(), stored.Size, FKey, FKeyLength, info.InitVector[0], info.InitVector[1]);
-        TBlock plain;
-        if (!DecompressData(stored.Data.get(), stored.Size, plain, info.OrigSize)) return false;
+        data.Resize(info.OrigSize);
+        if (!InflateExact(stored.Data.get(), stored.Size, data.Data.get(), info.OrigSize)) return false;
         std::uint8_t digest[16];
-        MD5Digest(plain.Data.get(), static_cast<std::uint32_t>(plain.Size), digest);
-        if (std::memcmp(digest, info.Checksum, 16) != 0) return false;
-        data = std::move(plain);
-        return true;
+        MD5Digest(data.Data.get(), static_cast<std::uint32_t>(data.Size), digest);
+        return std::memcmp(digest, info.Checksum, 16) == 0;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -235,7 +234,10 @@ bool TQrex::ReadRecord(const std::string& key, TBlock& data) {
     if (!ReadIndex(archive.get())) return false;
     const int index = FindRecord(key);
     if (index < 0) return false;
-    return DecodeRecord(*archive, archive->Size(), FRecords[static_cast<std::size_t>(index)], data);
+    TBlock stored, plain;
+    if (!DecodeRecord(*archive, archive->Size(), FRecords[static_cast<std::size_t>(index)], stored, plain)) return false;
+    data = std::move(plain);
+    return true;
 }
 
 bool TQrex::ReadRecordToStream(const std::string& key, TStream& stream) {
@@ -265,9 +267,11 @@ bool TQrex::ReadRecords(const std::vector<std::string>& keys, const TRecordVisit
         }
     }
     const std::int64_t fileSize = archive->Size();
+    // One pair of buffers for the whole run: big records do not map and
+    // fault in fresh memory each time.
+    TBlock stored, data;
     for (const std::size_t i : order) {
-        TBlock data;
-        const bool ok = DecodeRecord(*archive, fileSize, FRecords[i], data);
+        const bool ok = DecodeRecord(*archive, fileSize, FRecords[i], stored, data);
         if (!visit(FRecords[i], ok ? &data : nullptr)) break;
     }
     return true;

@@ -1,5 +1,6 @@
 // Commands that read records out: extract, cat.
 #include "app/Extras.hpp"
+#include "app/FileWriterQueue.hpp"
 #include "cli/Commands.hpp"
 
 #include <unistd.h>
@@ -30,6 +31,7 @@ int RunExtract(const std::vector<std::string>& words) {
     int count = 0, failures = 0;
     const std::size_t total = keys.empty() ? static_cast<std::size_t>(archive.RecordCount()) : keys.size();
     TProgressLine progress;
+    TFileWriterQueue writer;
     const auto report = [&](const std::string& error) {
         progress.Done();
         Fail(error);
@@ -50,11 +52,12 @@ int RunExtract(const std::vector<std::string>& words) {
             report(KeyToUtf8(info.Key) +
                    ": Failed to extract the file. If the file is password-protected, make sure to set the "
                    "required password in Security Settings.");
-        } else if (std::string error = WriteFileBytes(out, *data); !error.empty()) {
-            report(error);
+        } else {
+            writer.Submit(out, *data);
         }
         return true;
     });
+    for (const auto& error : writer.Finish()) report(error);
     progress.Done();
     if (!read) {
         Fail(path + ": cannot read the archive");

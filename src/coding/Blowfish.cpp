@@ -43,11 +43,17 @@ inline void DecryptHalves(const TBlowfishContext& c, std::uint32_t& left, std::u
     right = l;
 }
 
-void SetVector(std::uint8_t iv[8], std::uint32_t w0, std::uint32_t w1) {
+// Key schedule for a whole buffer; the chaining block comes back as two halves.
+void InitForBuffer(TBlowfishContext& ctx, const std::uint8_t* key, int keyLength, std::uint32_t w0, std::uint32_t w1,
+                   std::uint32_t& chainLeft, std::uint32_t& chainRight) {
+    std::uint8_t iv[8];
     for (int i = 0; i < 4; ++i) {
         iv[i] = static_cast<std::uint8_t>(w0 >> (8 * i));
         iv[4 + i] = static_cast<std::uint8_t>(w1 >> (8 * i));
     }
+    BlowfishInit(ctx, key, keyLength, iv);
+    chainLeft = LoadBE(iv);
+    chainRight = LoadBE(iv + 4);
 }
 
 } // namespace
@@ -122,11 +128,8 @@ void BlowfishBurn(TBlowfishContext& ctx) {
 void BlowfishEncrypt(std::uint8_t* buffer, std::int64_t size, const std::uint8_t* key, int keyLength,
                      std::uint32_t w0, std::uint32_t w1) {
     TBlowfishContext ctx;
-    std::uint8_t iv[8];
-    SetVector(iv, w0, w1);
-    BlowfishInit(ctx, key, keyLength, iv);
-    // Chaining kept in registers: the same arithmetic as BlowfishEncryptCBC per block.
-    std::uint32_t cl = LoadBE(iv), cr = LoadBE(iv + 4);
+    std::uint32_t cl, cr; // chaining kept in registers: the arithmetic of BlowfishEncryptCBC
+    InitForBuffer(ctx, key, keyLength, w0, w1, cl, cr);
     for (std::int64_t b = 0; b + 8 <= size; b += 8) {
         std::uint8_t* p = buffer + b;
         std::uint32_t l = LoadBE(p) ^ cl, r = LoadBE(p + 4) ^ cr;
@@ -142,10 +145,8 @@ void BlowfishEncrypt(std::uint8_t* buffer, std::int64_t size, const std::uint8_t
 void BlowfishDecrypt(std::uint8_t* buffer, std::int64_t size, const std::uint8_t* key, int keyLength,
                      std::uint32_t w0, std::uint32_t w1) {
     TBlowfishContext ctx;
-    std::uint8_t iv[8];
-    SetVector(iv, w0, w1);
-    BlowfishInit(ctx, key, keyLength, iv);
-    std::uint32_t cl = LoadBE(iv), cr = LoadBE(iv + 4);
+    std::uint32_t cl, cr;
+    InitForBuffer(ctx, key, keyLength, w0, w1, cl, cr);
     for (std::int64_t b = 0; b + 8 <= size; b += 8) {
         std::uint8_t* p = buffer + b;
         const std::uint32_t il = LoadBE(p), ir = LoadBE(p + 4);

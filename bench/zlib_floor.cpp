@@ -1,0 +1,70 @@
+// Floors for the archive benchmarks, on the files named on the command line:
+//   deflate  raw zlib level 9 of each file, in memory, one thread
+//   inflate  inflate + MD5 of each file's level-9 stream (what extraction must do at least)
+// Prints the seconds of the measured part alone (files are read first).
+#include "coding/VornexaMD5.hpp"
+
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<unsigned char> Load(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<unsigned char> Deflate9(const std::vector<unsigned char>& data) {
+    z_stream zs{};
+    deflateInit2(&zs, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+    std::vector<unsigned char> out(deflateBound(&zs, data.size()));
+    zs.next_in = const_cast<unsigned char*>(data.data());
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: zlib_floor deflate|inflate FILE...\n");
+        return 2;
+    }
+    const bool inflateMode = std::strcmp(argv[1], "inflate") == 0;
+    std::vector<std::vector<unsigned char>> files;
+    for (int i = 2; i < argc; ++i) files.push_back(Load(argv[i]));
+    std::vector<std::vector<unsigned char>> streams;
+    if (inflateMode)
+        for (const auto& f : files) streams.push_back(Deflate9(f));
+
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t checksum = 0;
+    if (!inflateMode) {
+        for (const auto& f : files) checksum += Deflate9(f).size();
+    } else {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            std::vector<unsigned char> out(files[i].size());
+            uLongf size = out.size();
+            uncompress(out.data(), &size, streams[i].data(), streams[i].size());
+            std::uint8_t digest[16];
+            MD5Digest(out.data(), static_cast<std::uint32_t>(size), digest);
+            checksum += digest[0];
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.4f\n", seconds);
+    std::fprintf(stderr, "(%zu)\n", checksum);
+    return 0;
+}
