@@ -70,15 +70,18 @@ TEST(Extras, BatchAddStopsAtTheFirstFailure) {
     EXPECT_EQ(result.Added, 2u);
     EXPECT_EQ(result.Skipped, 1u);
 
-    // A file that vanishes between sizing and reading stops the batch there.
+    // A file that vanishes between sizing and reading stops the batch there;
+    // the files before it are stored.
     TAddFilesOptions options;
-    options.Threads = 2;
+    options.Threads = 1;
     options.Progress = [&](std::size_t done, std::size_t, const std::string&) {
         if (done == 1) ::unlink((dir / "three").c_str());
     };
     WriteText(dir / "four", "4");
     result = AddFileRecords(archive, {dir / "four", dir / "three", dir / "one"}, options);
-    EXPECT_FALSE(result.Error.empty());
+    EXPECT_EQ(result.Error, "Error opening three!");
+    EXPECT_EQ(result.Added, 1u);
+    EXPECT_EQ(archive.RecordKey(archive.RecordCount() - 1), "four");
 }
 
 TEST(Extras, KeyTexts) {
