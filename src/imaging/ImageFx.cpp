@@ -1,0 +1,95 @@
+#include "imaging/ImageFx.hpp"
+
+#include "imaging/VornexaConv.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+TTileGeometry TileGeometry(std::int32_t sourceWidth, std::int32_t sourceHeight, TPoint2 textureSize,
+                           TPoint2 visibleSize, TPoint2 cellSize) {
+    TTileGeometry g;
+    if (visibleSize.X < 1 || visibleSize.Y < 1 || cellSize.X < 1 || cellSize.Y < 1) return g;
+    g.SourceColumns = sourceWidth / visibleSize.X;
+    g.SourceRows = sourceHeight / visibleSize.Y;
+    g.Patterns = g.SourceColumns * g.SourceRows;
+    g.CellColumns = textureSize.X / cellSize.X;
+    g.CellRows = textureSize.Y / cellSize.Y;
+    g.CellsPerTexture = g.CellColumns * g.CellRows;
+    g.Textures = g.CellsPerTexture > 0 ? (g.Patterns + g.CellsPerTexture - 1) / g.CellsPerTexture : 0;
+    return g;
+}
+
+bool TileImage(TBitmapEx& dest, const TBitmapEx& source, TPoint2 textureSize, TPoint2 visibleSize, TPoint2 cellSize,
+               bool masked, std::uint32_t keyColor, std::int32_t tolerance) {
+    if (visibleSize.X < 1 || visibleSize.Y < 1 || cellSize.X < visibleSize.X || cellSize.Y < visibleSize.Y ||
+        textureSize.X < cellSize.X || textureSize.Y < cellSize.Y)
+        return false;
+    const TTileGeometry g = TileGeometry(source.Width(), source.Height(), textureSize, visibleSize, cellSize);
+    const std::int64_t height = std::int64_t{textureSize.Y} * g.Textures;
+    if (!TBitmapEx::SizeAllowed(textureSize.X, height)) return false;
+    dest.SetSize(textureSize.X, static_cast<std::int32_t>(height));
+    FillBitmap(dest, 0);
+
+    const std::uint32_t key = SwapRedBlue(keyColor);
+    const auto width = static_cast<std::size_t>(visibleSize.X);
+    std::vector<std::uint32_t> line(width);
+    std::int32_t i = 0;
+    for (std::int32_t e = 0; e < g.Textures && i < g.Patterns; ++e) {
+        for (std::int32_t k = 0; k < g.CellsPerTexture && i < g.Patterns; ++k, ++i) {
+            const std::int32_t x = (k % g.CellColumns) * cellSize.X;
+            const std::int32_t y = e * textureSize.Y + ((k / g.CellColumns) % g.CellRows) * cellSize.Y;
+            const std::int32_t sx = (i % g.SourceColumns) * visibleSize.X;
+            const std::int32_t sy = ((i / g.SourceColumns) % g.SourceRows) * visibleSize.Y;
+            for (std::int32_t j = 0; j < visibleSize.Y; ++j) {
+                const std::uint32_t* from = source.Scanline(sy + j) + sx;
+                std::uint32_t* to = dest.Scanline(y + j) + x;
+                if (masked) {
+                    MaskLineByKey(from, line.data(), visibleSize.X, tolerance, key);
+                    std::memcpy(to, line.data(), width * 4);
+                } else {
+                    std::memcpy(to, from, width * 4);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+namespace {
+inline std::uint32_t Channel(std::uint32_t p, int k) { return (p >> (8 * k)) & 0xFF; }
+inline std::uint32_t Mix(std::uint32_t s, std::uint32_t d, std::uint32_t w) {
+    return std::min<std::uint32_t>(((s * w) >> 8) + ((d * (256 - w)) >> 8), 255);
+}
+} // namespace
+
+void BlendLine(const std::uint32_t* source, std::uint32_t* dest, std::int32_t count, std::int32_t opacity) {
+    const std::uint32_t o = static_cast<std::uint32_t>(opacity) & 0xFF;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::uint32_t s = source[i], d = dest[i];
+        const std::uint32_t w = (Channel(s, 3) * o) >> 8;
+        if (w == 0) continue;
+        dest[i] = (d & 0xFF000000u) | Mix(Channel(s, 0), Channel(d, 0), w) | (Mix(Channel(s, 1), Channel(d, 1), w) << 8) |
+                  (Mix(Channel(s, 2), Channel(d, 2), w) << 16);
+    }
+}
+
+void BlendLineModulated(const std::uint32_t* source, std::uint32_t* dest, std::int32_t count, std::uint32_t color) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::uint32_t s = source[i], d = dest[i];
+        std::uint32_t m[4];
+        for (int k = 0; k < 4; ++k) m[k] = (Channel(s, k) * Channel(color, k)) >> 8;
+        const std::uint32_t w = m[3];
+        if (w == 0) continue;
+        dest[i] = (d & 0xFF000000u) | Mix(m[0], Channel(d, 0), w) | (Mix(m[1], Channel(d, 1), w) << 8) |
+                  (Mix(m[2], Channel(d, 2), w) << 16);
+    }
+}
+
+std::uint32_t LerpColor(std::uint32_t a, std::uint32_t b, std::int32_t t) {
+    const std::uint32_t w = static_cast<std::uint32_t>(t) & 0xFF;
+    std::uint32_t out = 0;
+    for (int k = 0; k < 4; ++k)
+        out |= std::min<std::uint32_t>(((Channel(a, k) * w) >> 8) + ((Channel(b, k) * (256 - w)) >> 8), 255) << (8 * k);
+    return out;
+}

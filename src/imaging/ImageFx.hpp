@@ -1,0 +1,27 @@
+// Pattern tiling into textures, and the per-line blending primitives.
+#pragma once
+
+#include "imaging/VornexaBmp.hpp"
+
+#include <cstdint>
+
+// The texture count of a tiling: patterns per texture and textures needed.
+struct TTileGeometry {
+    std::int32_t SourceColumns = 0, SourceRows = 0, Patterns = 0;
+    std::int32_t CellColumns = 0, CellRows = 0, CellsPerTexture = 0, Textures = 0;
+};
+TTileGeometry TileGeometry(std::int32_t sourceWidth, std::int32_t sourceHeight, TPoint2 textureSize,
+                           TPoint2 visibleSize, TPoint2 cellSize);
+
+// Packs the source's patterns into textures stacked from top to bottom in
+// dest. Sizes must be positive, the cell at least the visible size and the
+// texture at least the cell (the add-image checks); false without touching
+// dest when they are not, or when dest would pass the bitmap caps.
+// keyColor is in colour-value order.
+bool TileImage(TBitmapEx& dest, const TBitmapEx& source, TPoint2 textureSize, TPoint2 visibleSize, TPoint2 cellSize,
+               bool masked, std::uint32_t keyColor, std::int32_t tolerance);
+
+void BlendLine(const std::uint32_t* source, std::uint32_t* dest, std::int32_t count, std::int32_t opacity);
+// color in pixel order.
+void BlendLineModulated(const std::uint32_t* source, std::uint32_t* dest, std::int32_t count, std::uint32_t color);
+std::uint32_t LerpColor(std::uint32_t a, std::uint32_t b, std::int32_t t);

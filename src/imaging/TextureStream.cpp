@@ -1,0 +1,73 @@
+#include "imaging/TextureStream.hpp"
+
+#include "archive/StreamEx.hpp"
+#include "imaging/VornexaConv.hpp"
+
+#include <vector>
+
+void EncodeTextureSetHeader(const TTextureSetHeader& h, std::uint8_t out[TextureSetHeaderSize]) {
+    out[0] = h.Format;
+    const std::int32_t fields[8] = {h.PatternWidth, h.PatternHeight, h.VisibleWidth, h.VisibleHeight,
+                                    h.PatternCount, h.TextureWidth,  h.TextureHeight, h.TextureCount};
+    for (int i = 0; i < 8; ++i) PutInt(out + 1 + 4 * i, fields[i]);
+}
+
+TTextureSetHeader DecodeTextureSetHeader(const std::uint8_t in[TextureSetHeaderSize]) {
+    TTextureSetHeader h;
+    h.Format = in[0];
+    std::int32_t* fields[8] = {&h.PatternWidth, &h.PatternHeight, &h.VisibleWidth, &h.VisibleHeight,
+                               &h.PatternCount, &h.TextureWidth,  &h.TextureHeight, &h.TextureCount};
+    for (int i = 0; i < 8; ++i) *fields[i] = GetInt(in + 1 + 4 * i);
+    return h;
+}
+
+bool WriteTextureSet(TStream& stream, const TBitmapEx& bitmap, const TTextureSetHeader& header) {
+    std::uint8_t bytes[TextureSetHeaderSize];
+    EncodeTextureSetHeader(header, bytes);
+    if (stream.Write(bytes, TextureSetHeaderSize) != TextureSetHeaderSize) return false;
+    const TLineConverter convert = LineConverterFor(header.Format);
+    if (!convert || header.TextureWidth < 0 || header.TextureWidth > bitmap.Width()) return false;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(FormatBytes[header.Format]) *
+                                  static_cast<std::size_t>(header.TextureWidth));
+    try {
+        for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+            convert(bitmap.Scanline(y), row.data(), header.TextureWidth);
+            stream.WriteBuffer(row.data(), static_cast<std::int64_t>(row.size()));
+        }
+    } catch (const EStreamError&) {
+        return false;
+    }
+    return true;
+}
+
+bool ReadTextureSet(TStream& stream, TBitmapEx& bitmap, TTextureSetHeader& header) {
+    std::uint8_t bytes[TextureSetHeaderSize];
+    if (stream.Read(bytes, TextureSetHeaderSize) != TextureSetHeaderSize) return false;
+    header = DecodeTextureSetHeader(bytes);
+    const TTextureSetHeader& h = header;
+    if (!IsValidFormat(h.Format) || h.PatternHeight < 1 || h.TextureWidth < 0 || h.TextureHeight < 0 ||
+        h.TextureCount < 0 || h.TextureWidth > MaxBitmapSide || h.TextureHeight > MaxBitmapSide ||
+        h.TextureCount > MaxBitmapSide)
+        return false;
+    const auto format = static_cast<TColorFormatId>(h.Format);
+    const std::int64_t used = std::int64_t{h.TextureHeight} / h.PatternHeight * h.PatternHeight;
+    const std::int64_t height = used * h.TextureCount;
+    const std::int64_t rowBytes = std::int64_t{h.TextureWidth} * FormatBytes[format];
+    const std::int64_t stored = rowBytes * h.TextureHeight * h.TextureCount;
+    // A set may be cut short (its last rows then stay blank), but the
+    // bitmap is never sized from a header the stream could not nearly back.
+    const std::int64_t left = stream.Size() - stream.Position();
+    if (stored > 2 * left + 65536 || !TBitmapEx::SizeAllowed(h.TextureWidth, height)) return false;
+    if (!bitmap.SetSize(h.TextureWidth, static_cast<std::int32_t>(height))) return false;
+
+    if (rowBytes == 0) return true;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
+    std::int32_t out = 0;
+    for (std::int32_t t = 0; t < h.TextureCount; ++t) {
+        for (std::int32_t j = 0; j < h.TextureHeight; ++j) {
+            if (stream.Read(row.data(), rowBytes) != rowBytes) return false;
+            if (j < used) ConvertLineTo32(row.data(), bitmap.Scanline(out++), h.TextureWidth, format);
+        }
+    }
+    return true;
+}

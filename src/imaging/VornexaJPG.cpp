@@ -1,0 +1,80 @@
+#include "imaging/VornexaJPG.hpp"
+
+#include "archive/Streams.hpp"
+
+#include <cstdio>
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+struct TErrorManager {
+    jpeg_error_mgr Base;
+    std::jmp_buf Jump;
+};
+
+void OnError(j_common_ptr info) { std::longjmp(reinterpret_cast<TErrorManager*>(info->err)->Jump, 1); }
+void OnMessage(j_common_ptr, int) {} // warnings are not shown
+
+// Decodes into `pixels`; the caller owns every buffer, so that the jump
+// out of libjpeg skips no destructor.
+bool Decode(const std::uint8_t* data, std::size_t size, std::vector<std::uint32_t>& pixels, JDIMENSION& width,
+            JDIMENSION& height) {
+    jpeg_decompress_struct cinfo;
+    TErrorManager err;
+    cinfo.err = jpeg_std_error(&err.Base);
+    err.Base.error_exit = OnError;
+    err.Base.emit_message = OnMessage;
+    if (setjmp(err.Jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGRA; // libjpeg-turbo writes our pixel order directly
+    jpeg_calc_output_dimensions(&cinfo);
+    if (!TBitmapEx::SizeAllowed(cinfo.output_width, cinfo.output_height) ||
+        // A JPEG cannot code more than a few thousand pixels per byte.
+        std::uint64_t{cinfo.output_width} * cinfo.output_height > std::uint64_t{size} * 4096 + 65536) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_start_decompress(&cinfo);
+    width = cinfo.output_width;
+    height = cinfo.output_height;
+    pixels.assign(std::size_t{width} * height, 0);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW target = reinterpret_cast<JSAMPROW>(pixels.data() + std::size_t{cinfo.output_scanline} * width);
+        jpeg_read_scanlines(&cinfo, &target, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+} // namespace
+
+bool ReadJpegBytes(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap) {
+    if (size == 0) return false;
+    std::vector<std::uint32_t> pixels;
+    JDIMENSION width = 0, height = 0;
+    if (!Decode(data, size, pixels, width, height)) return false;
+    for (auto& p : pixels) p |= 0xFF000000u;
+    bitmap.SetSize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+    if (!pixels.empty()) std::memcpy(bitmap.Pixels(), pixels.data(), pixels.size() * 4);
+    return true;
+}
+
+bool LoadJpeg(const std::string& path, TBitmapEx& bitmap) {
+    auto file = TFileStream::Open(path, TFileAccess::Read, TFileShare::DenyWrite);
+    if (!file) return false;
+    const std::int64_t size = file->Size();
+    if (size <= 0) return false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (file->Read(bytes.data(), size) != size) return false;
+    return ReadJpegBytes(bytes.data(), bytes.size(), bitmap);
+}

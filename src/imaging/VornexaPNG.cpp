@@ -1,0 +1,135 @@
+#include "imaging/VornexaPNG.hpp"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct TReadSource {
+    const std::uint8_t* Data;
+    std::size_t Size, At;
+};
+
+void ReadCallback(png_structp png, png_bytep out, png_size_t count) {
+    auto* src = static_cast<TReadSource*>(png_get_io_ptr(png));
+    if (count > src->Size - src->At) png_error(png, "truncated");
+    std::memcpy(out, src->Data + src->At, count);
+    src->At += count;
+}
+
+void WriteCallback(png_structp png, png_bytep data, png_size_t count) {
+    auto* stream = static_cast<TStream*>(png_get_io_ptr(png));
+    if (stream->Write(data, static_cast<std::int64_t>(count)) != static_cast<std::int64_t>(count)) png_error(png, "write");
+}
+
+void FlushCallback(png_structp) {}
+
+// libpng reports errors by longjmp; nothing with a destructor lives in the
+// frames it jumps over, so the buffers are owned by the caller.
+bool Decode(TReadSource& src, std::vector<std::uint32_t>& pixels, png_uint_32& width, png_uint_32& height) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    std::vector<png_bytep>* rows = new std::vector<png_bytep>();
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        delete rows;
+        return false;
+    }
+    png_set_read_fn(png, &src, ReadCallback);
+    png_set_user_limits(png, MaxBitmapSide, MaxBitmapSide);
+    png_read_info(png, info);
+    width = png_get_image_width(png, info);
+    height = png_get_image_height(png, info);
+    const int colorType = png_get_color_type(png, info);
+    const bool hasAlpha = colorType == PNG_COLOR_TYPE_RGB_ALPHA || colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
+    if (!TBitmapEx::SizeAllowed(width, height)) png_error(png, "too large");
+    // Every form to 8-bit BGRA; a tRNS chunk is not turned into alpha.
+    png_set_strip_16(png);
+    png_set_packing(png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_expand_gray_1_2_4_to_8(png);
+        png_set_gray_to_rgb(png);
+    }
+    if (!hasAlpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_bgr(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != std::size_t{width} * 4) png_error(png, "unexpected row layout");
+    pixels.assign(std::size_t{width} * height, 0);
+    rows->resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) (*rows)[y] = reinterpret_cast<png_bytep>(pixels.data() + std::size_t{y} * width);
+    png_read_image(png, rows->data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    delete rows;
+    return true;
+}
+
+bool Encode(TStream& stream, const TBitmapEx& bitmap, int level) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &stream, WriteCallback, FlushCallback);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.Width()), static_cast<png_uint_32>(bitmap.Height()), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, level);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    for (std::int32_t y = 0; y < bitmap.Height(); ++y)
+        png_write_row(png, reinterpret_cast<png_const_bytep>(bitmap.Scanline(y)));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+bool ReadPngBytes(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap) {
+    TReadSource src{data, size, 0};
+    std::vector<std::uint32_t> pixels;
+    png_uint_32 width = 0, height = 0;
+    if (!Decode(src, pixels, width, height)) return false;
+    bitmap.SetSize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+    if (!pixels.empty()) std::memcpy(bitmap.Pixels(), pixels.data(), pixels.size() * 4);
+    return true;
+}
+
+bool ReadPng(TStream& stream, TBitmapEx& bitmap) {
+    const std::int64_t left = stream.Size() - stream.Position();
+    if (left <= 0) return false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(left));
+    if (stream.Read(bytes.data(), left) != left) return false;
+    return ReadPngBytes(bytes.data(), bytes.size(), bitmap);
+}
+
+bool LoadPng(const std::string& path, TBitmapEx& bitmap) {
+    auto file = TFileStream::Open(path, TFileAccess::Read, TFileShare::DenyWrite);
+    return file && ReadPng(*file, bitmap);
+}
+
+bool WritePng(TStream& stream, const TBitmapEx& bitmap, int level) {
+    if (bitmap.Empty()) return false;
+    return Encode(stream, bitmap, level);
+}
+
+bool SavePng(const std::string& path, const TBitmapEx& bitmap, int level) {
+    auto file = TFileStream::Open(path, TFileAccess::Create, TFileShare::Exclusive);
+    return file && WritePng(*file, bitmap, level);
+}
