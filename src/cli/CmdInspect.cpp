@@ -1,8 +1,8 @@
 // Commands that look at an archive: list, info, verify.
 #include "app/Extras.hpp"
+#include "app/RecordPreview.hpp"
 #include "archive/DateTime.hpp"
 #include "cli/Commands.hpp"
-#include "coding/VornexaBase64.hpp"
 
 #include <cstdio>
 #include <iostream>
@@ -93,7 +93,7 @@ int RunList(const std::vector<std::string>& words) {
 }
 
 int RunInfo(const std::vector<std::string>& words) {
-    const TArgs args(words, {});
+    const TArgs args(words, PasswordOptions);
     args.ExpectPositional(1, 2);
     TQrex archive;
     const std::string& path = args.Positional()[0];
@@ -113,16 +113,17 @@ int RunInfo(const std::vector<std::string>& words) {
         return ExitOk;
     }
     const std::string& key = args.Positional()[1];
-    const TRecordInfo* r = archive.RecordInfo(archive.FindRecord(key));
-    if (!r) {
+    if (archive.FindRecord(key) < 0) {
         Fail("no record with the key " + key);
         return ExitFailure;
     }
-    std::printf("Key: %s\nType: %s\nDate: %s\nSize: %s (%d bytes)\nOn disk: %s (%d bytes)\nSecure: %s\n"
-                "Checksum: %s\n",
-                KeyToUtf8(r->Key).c_str(), RecordTypeText(r->DataType).c_str(), DateTimeText(r->DateTime).c_str(),
-                SizeText(r->OrigSize).c_str(), r->OrigSize, SizeText(r->PhysSize).c_str(), r->PhysSize,
-                r->Secure ? "yes" : "no", Base64EncodeString(r->Checksum, 16).c_str());
+    if (!LoadPassword(args, archive)) return ExitFailure;
+    TRecordPreview preview;
+    if (!preview.Load(archive, key)) {
+        Fail("Failed reading record info. If the record is password-protected, make sure to give the password.");
+        return ExitFailure;
+    }
+    for (const auto& line : preview.InfoLines) std::printf("%s\n", KeyToUtf8(line).c_str());
     return ExitOk;
 }
 

@@ -1,6 +1,7 @@
 // Commands that read records out: extract, cat.
 #include "app/Extras.hpp"
 #include "app/FileWriterQueue.hpp"
+#include "app/ImageTasks.hpp"
 #include "cli/Commands.hpp"
 
 #include <unistd.h>
@@ -40,7 +41,7 @@ int RunExtract(const std::vector<std::string>& words) {
     const bool read = archive.ReadRecords(keys, [&](const TRecordInfo& info, const TBlock* data) {
         ++count;
         progress.Show(static_cast<std::size_t>(count), total, info.Key);
-        if (info.DataType != rtFile) {
+        if (info.DataType != rtFile && info.DataType != rtImage) {
             progress.Done();
             std::fprintf(stderr, "Skipping %s...\n", KeyToUtf8(info.Key).c_str());
             return true;
@@ -48,6 +49,12 @@ int RunExtract(const std::vector<std::string>& words) {
         std::string out;
         if (!RecordOutputPath(folder, info.Key, out)) {
             report("Failed to open file " + BareFileName(info.Key) + " for writing.");
+        } else if (info.DataType == rtImage) {
+            if (!data)
+                report(KeyToUtf8(info.Key) + ": Failed to extract the image. If the image is password-protected, make "
+                                             "sure to give the password.");
+            else if (std::string error = ExtractImageRecordTo(*data, ImageOutputPath(out)); !error.empty())
+                report(KeyToUtf8(info.Key) + ": " + error);
         } else if (!data) {
             report(KeyToUtf8(info.Key) +
                    ": Failed to extract the file. If the file is password-protected, make sure to set the "

@@ -28,3 +28,5 @@ int RunRemove(const std::vector<std::string>& words);
 int RunRename(const std::vector<std::string>& words);
 int RunSwap(const std::vector<std::string>& words);
 int RunSort(const std::vector<std::string>& words);
+int RunAddImage(const std::vector<std::string>& words);
+int RunPreview(const std::vector<std::string>& words);

@@ -30,15 +30,32 @@ const std::vector<TCommand>& AllCommands() {
          "Records of the same key are replaced; empty files are skipped. The archive is\n"
          "created when missing.\n  --jobs N, -j N   compress on N threads (default: one per processor)\n",
          RunAdd},
-        {"extract", "ARCHIVE [KEY...] [-C DIR]", "write file records to disk",
-         "All records when no key is given, into the archive's folder unless -C DIR.\n", RunExtract},
+        {"add-image", "ARCHIVE IMAGE [--key KEY] [--pattern WxH] [--texture WxH] [--pad N] [--format F] [--mask RRGGBB] [--tolerance T]",
+         "add a BMP, TGA, PNG or JPEG image as a texture set",
+         "  --key KEY         the record key (default: the file name with .image, in lower case)\n"
+         "  --pattern WxH     one pattern (frame); default: square frames of a strip, else the image\n"
+         "  --texture WxH     one texture page; default: the best fit up to 256x256\n"
+         "  --pad N           pixels added right of and below every pattern (default: none)\n"
+         "  --format F        COLOR_A8R8G8B8 (default), COLOR_A4R4G4B4, COLOR_A1R5G5B5,\n"
+         "                    COLOR_A2R2G2B2, COLOR_R5G6B5, COLOR_R3G3B2 or COLOR_A8\n"
+         "  --mask RRGGBB     alpha from this transparent colour instead of the image\n"
+         "  --tolerance T     0 to 100 percent around the transparent colour (default 10)\n",
+         RunAddImage},
+        {"extract", "ARCHIVE [KEY...] [-C DIR]", "write file records and images (as PNG) to disk",
+         "All records when no key is given, into the archive's folder unless -C DIR.\n"
+         "Image records stored as COLOR_A8R8G8B8 become PNG files of their texture pages.\n", RunExtract},
+        {"preview", "ARCHIVE KEY OUT.png [--page N] [--grid] [--size WxH]", "draw an image or font record into a PNG",
+         "  --page N      the texture page, from 1 (default 1)\n"
+         "  --grid        frame every pattern cell\n"
+         "  --size WxH    the view (default: the page with its frame, or 480x320 for a font)\n",
+         RunPreview},
         {"cat", "ARCHIVE KEY", "write a record's bytes to standard output", "", RunCat},
         {"remove", "ARCHIVE KEY...", "remove records", "", RunRemove},
         {"rename", "ARCHIVE OLD NEW", "change a record's key", "", RunRename},
         {"swap", "ARCHIVE I J", "exchange the places of records I and J (numbered from 0)", "", RunSwap},
         {"sort", "ARCHIVE", "order the records by type (images, files, fonts)", "", RunSort},
         {"verify", "ARCHIVE", "read every record back and check it", "", RunVerify},
-        {"info", "ARCHIVE [KEY]", "describe the archive or one record", "", RunInfo},
+        {"info", "ARCHIVE [KEY]", "describe the archive, or one record as the record preview does", "", RunInfo},
     };
     return commands;
 }
@@ -46,12 +63,13 @@ const std::vector<TCommand>& AllCommands() {
 namespace {
 
 bool TakesPassword(const TCommand& c) {
-    return c.Run == RunAdd || c.Run == RunExtract || c.Run == RunCat || c.Run == RunVerify;
+    return c.Run == RunAdd || c.Run == RunExtract || c.Run == RunCat || c.Run == RunVerify || c.Run == RunAddImage ||
+           c.Run == RunPreview || c.Run == RunInfo;
 }
 
 void PrintHelp() {
     std::printf("Usage: qrex COMMAND ARGS...\n\nManages .qrex resource archives.\n\nCommands:\n");
-    for (const auto& c : AllCommands()) std::printf("  %-9s %s\n", c.Name, c.Summary);
+    for (const auto& c : AllCommands()) std::printf("  %-10s %s\n", c.Name, c.Summary);
     std::printf("\n%s\n'qrex COMMAND --help' describes one command.\n", PasswordHelp);
 }
 

@@ -1,0 +1,165 @@
+// Commands for image records: add-image and preview.
+#include "app/Extras.hpp"
+#include "app/ImageTasks.hpp"
+#include "app/PreviewRender.hpp"
+#include "app/RecordPreview.hpp"
+#include "cli/Commands.hpp"
+#include "imaging/VornexaBmpLoad.hpp"
+#include "imaging/VornexaConv.hpp"
+
+#include <cstdio>
+#include <regex>
+
+namespace {
+
+TPoint2 ParseSize(const std::string& text, const char* what) {
+    static const std::regex form(R"((\d{1,7})[xX](\d{1,7}))");
+    std::smatch m;
+    if (!std::regex_match(text, m, form)) throw TUsageError(std::string(what) + " takes WIDTHxHEIGHT, not '" + text + "'");
+    return {std::stoi(m[1]), std::stoi(m[2])};
+}
+
+std::int32_t ParseNumber(const std::string& text, const char* what, std::int32_t min, std::int32_t max) {
+    std::size_t used = 0;
+    long long value = 0;
+    try {
+        value = std::stoll(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (text.empty() || used != text.size() || value < min || value > max)
+        throw TUsageError(std::string(what) + " takes a whole number from " + std::to_string(min) + " to " +
+                          std::to_string(max) + ", not '" + text + "'");
+    return static_cast<std::int32_t>(value);
+}
+
+// RRGGBB to the colour-value order the tasks take, opaque.
+std::uint32_t ParseColor(const std::string& text) {
+    static const std::regex form(R"(#?([0-9a-fA-F]{6}))");
+    std::smatch m;
+    if (!std::regex_match(text, m, form)) throw TUsageError("--mask takes a colour as RRGGBB, not '" + text + "'");
+    const auto rgb = static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16));
+    return 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+std::uint8_t ParseFormat(const std::string& name) {
+    for (const TColorFormatId code : FormatListCodes)
+        if (FormatName(code) == name) return code;
+    std::string names;
+    for (const TColorFormatId code : FormatListCodes) {
+        if (!names.empty()) names.append(", ");
+        names.append(FormatName(code));
+    }
+    throw TUsageError("--format takes one of " + names + ", not '" + name + "'");
+}
+
+// Message texts carry \r\n line breaks; on a terminal a plain one reads better.
+std::string PlainLines(const std::string& text) {
+    std::string plain;
+    for (const char c : text)
+        if (c != '\r') plain += c;
+    return plain;
+}
+
+} // namespace
+
+int RunAddImage(const std::vector<std::string>& words) {
+    auto specs = PasswordOptions;
+    for (const char* name : {"key", "pattern", "texture", "pad", "format", "mask", "tolerance"})
+        specs.push_back({name, 0, true});
+    const TArgs args(words, specs);
+    args.ExpectPositional(2, 2);
+    const std::string& path = args.Positional()[0];
+
+    TImageOptions o;
+    o.SourcePath = args.Positional()[1];
+    o.Key = args.Has("key") ? args.Value("key") : ImageKeyForFile(o.SourcePath);
+    if (args.Has("format")) o.Format = ParseFormat(args.Value("format"));
+    if (args.Has("pad")) {
+        o.PaddingOn = true;
+        o.Pad = ParseNumber(args.Value("pad"), "--pad", -16384, 16384);
+    }
+    o.Masked = args.Has("mask");
+    if (o.Masked) {
+        o.KeyColor = ParseColor(args.Value("mask"));
+        o.Tolerance = 10;
+    }
+    if (args.Has("tolerance")) {
+        if (!o.Masked) throw TUsageError("--tolerance goes with --mask");
+        o.Tolerance = ParseNumber(args.Value("tolerance"), "--tolerance", 0, 100);
+    }
+
+    TBitmapEx image;
+    if (!LoadImageFile(o.SourcePath, image, ifAuto)) {
+        Fail("Unable to load image: " + BareFileName(o.SourcePath));
+        return ExitFailure;
+    }
+    GuessSizes(image.Width(), image.Height(), o.PatternSize, o.TextureSize);
+    if (args.Has("pattern")) o.PatternSize = ParseSize(args.Value("pattern"), "--pattern");
+    if (args.Has("texture")) o.TextureSize = ParseSize(args.Value("texture"), "--texture");
+    if (!TextureSizeIsPowerOfTwo(o.TextureSize)) std::fprintf(stderr, "qrex: warning: %s\n", PlainLines(NotPowerOfTwoText).c_str());
+    if (std::string error = CheckImageOptions(o, image.Width(), image.Height()); !error.empty()) {
+        Fail(PlainLines(error));
+        return ExitFailure;
+    }
+
+    TQrex archive;
+    archive.SetFileName(path);
+    if (!archive.Open()) {
+        Fail(path + ": cannot open or create the archive");
+        return ExitFailure;
+    }
+    if (!LoadPassword(args, archive)) return ExitFailure;
+    if (std::string error = AddImageRecord(archive, o); !error.empty()) {
+        Fail(error);
+        return ExitFailure;
+    }
+    std::printf("%s added as %s: pattern %dx%d, texture %dx%d, %s.\n", BareFileName(o.SourcePath).c_str(),
+                KeyToUtf8(o.Key).c_str(), o.PatternSize.X, o.PatternSize.Y, o.TextureSize.X, o.TextureSize.Y,
+                FormatName(o.Format).c_str());
+    return ExitOk;
+}
+
+int RunPreview(const std::vector<std::string>& words) {
+    auto specs = PasswordOptions;
+    specs.push_back({"page", 0, true});
+    specs.push_back({"grid", 0, false});
+    specs.push_back({"size", 0, true});
+    const TArgs args(words, specs);
+    args.ExpectPositional(3, 3);
+    const std::string& key = args.Positional()[1];
+    const std::string& out = args.Positional()[2];
+    TQrex archive;
+    if (!OpenArchive(archive, args.Positional()[0], opReadOnly) || !LoadPassword(args, archive)) return ExitFailure;
+
+    TRecordPreview preview;
+    if (archive.FindRecord(key) < 0) {
+        Fail("no record with the key " + key);
+        return ExitFailure;
+    }
+    if (!preview.Load(archive, key)) {
+        Fail(PlainLines(PreviewFailedText));
+        return ExitFailure;
+    }
+    TBitmapEx view;
+    if (preview.RecordType == rtImage) {
+        const TPageView pages = preview.PageView();
+        const TPoint2 size = args.Has("size") ? ParseSize(args.Value("size"), "--size")
+                                              : TPoint2{preview.TextureSize.X + 2, preview.TextureSize.Y + 2};
+        const std::int32_t count = pages.PageCount();
+        const std::int32_t page = args.Has("page") ? ParseNumber(args.Value("page"), "--page", 1, std::max(count, 1)) : 1;
+        RenderTexturePage(view, size, pages, page - 1, args.Has("grid"));
+        std::printf("%s\n", PageLabel(page - 1, count).c_str());
+    } else if (preview.RecordType == rtFont) {
+        const TPoint2 size = args.Has("size") ? ParseSize(args.Value("size"), "--size") : TPoint2{480, 320};
+        RenderFontSample(view, size, preview.Font);
+    } else {
+        Fail(key + " is a " + RecordTypeText(preview.RecordType) + " record; only images and fonts have a preview");
+        return ExitFailure;
+    }
+    if (view.Empty() || !SaveImageFile(out, view)) {
+        Fail("cannot write " + out);
+        return ExitFailure;
+    }
+    return ExitOk;
+}
