@@ -26,7 +26,7 @@ bool WriteTextureSet(TStream& stream, const TBitmapEx& bitmap, const TTextureSet
     EncodeTextureSetHeader(header, bytes);
     if (stream.Write(bytes, TextureSetHeaderSize) != TextureSetHeaderSize) return false;
     const TLineConverter convert = LineConverterFor(header.Format);
-    if (!convert || header.TextureWidth < 0 || header.TextureWidth > bitmap.Width()) return false;
+    if (!convert || header.TextureWidth < 0 || (bitmap.Height() > 0 && header.TextureWidth > bitmap.Width())) return false;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(FormatBytes[header.Format]) *
                                   static_cast<std::size_t>(header.TextureWidth));
     try {

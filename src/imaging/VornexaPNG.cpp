@@ -29,7 +29,8 @@ void FlushCallback(png_structp) {}
 
 // libpng reports errors by longjmp; nothing with a destructor lives in the
 // frames it jumps over, so the buffers are owned by the caller.
-bool Decode(TReadSource& src, std::vector<std::uint32_t>& pixels, png_uint_32& width, png_uint_32& height) {
+bool Decode(TReadSource& src, std::vector<std::uint8_t>& raw, std::vector<std::uint32_t>& palette, png_uint_32& width,
+            png_uint_32& height) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -51,22 +52,33 @@ bool Decode(TReadSource& src, std::vector<std::uint32_t>& pixels, png_uint_32& w
     const int colorType = png_get_color_type(png, info);
     const bool hasAlpha = colorType == PNG_COLOR_TYPE_RGB_ALPHA || colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
     if (!TBitmapEx::SizeAllowed(width, height)) png_error(png, "too large");
-    // Every form to 8-bit BGRA; a tRNS chunk is not turned into alpha.
+    // Every form to 8-bit samples. Palettes are looked up here rather than
+    // by libpng, whose expansion would turn a tRNS chunk into alpha.
     png_set_strip_16(png);
     png_set_packing(png);
-    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
-        png_set_expand_gray_1_2_4_to_8(png);
-        png_set_gray_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp entries = nullptr;
+        int count = 0;
+        if (png_get_PLTE(png, info, &entries, &count) != PNG_INFO_PLTE) png_error(png, "no palette");
+        palette.assign(256, 0xFF000000u);
+        for (int i = 0; i < count && i < 256; ++i)
+            palette[static_cast<std::size_t>(i)] = 0xFF000000u | (std::uint32_t{entries[i].red} << 16) |
+                                                    (std::uint32_t{entries[i].green} << 8) | entries[i].blue;
+    } else {
+        if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+            png_set_expand_gray_1_2_4_to_8(png);
+            png_set_gray_to_rgb(png);
+        }
+        if (!hasAlpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+        png_set_bgr(png);
     }
-    if (!hasAlpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_bgr(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != std::size_t{width} * 4) png_error(png, "unexpected row layout");
-    pixels.assign(std::size_t{width} * height, 0);
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    if (rowBytes != std::size_t{width} * (palette.empty() ? 4 : 1)) png_error(png, "unexpected row layout");
+    raw.assign(rowBytes * height, 0);
     rows->resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) (*rows)[y] = reinterpret_cast<png_bytep>(pixels.data() + std::size_t{y} * width);
+    for (png_uint_32 y = 0; y < height; ++y) (*rows)[y] = raw.data() + std::size_t{y} * rowBytes;
     png_read_image(png, rows->data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -103,11 +115,16 @@ bool Encode(TStream& stream, const TBitmapEx& bitmap, int level) {
 
 bool ReadPngBytes(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap) {
     TReadSource src{data, size, 0};
-    std::vector<std::uint32_t> pixels;
+    std::vector<std::uint8_t> raw;
+    std::vector<std::uint32_t> palette;
     png_uint_32 width = 0, height = 0;
-    if (!Decode(src, pixels, width, height)) return false;
+    if (!Decode(src, raw, palette, width, height)) return false;
     bitmap.SetSize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
-    if (!pixels.empty()) std::memcpy(bitmap.Pixels(), pixels.data(), pixels.size() * 4);
+    if (palette.empty()) {
+        if (!raw.empty()) std::memcpy(bitmap.Pixels(), raw.data(), raw.size());
+    } else {
+        for (std::size_t i = 0; i < raw.size(); ++i) bitmap.Pixels()[i] = palette[raw[i]];
+    }
     return true;
 }
 

@@ -1,0 +1,168 @@
+#include "imaging/BmpReader.hpp"
+#include "imaging/VornexaBmpLoad.hpp"
+#include "imaging/VornexaJPG.hpp"
+#include "imaging/VornexaPNG.hpp"
+#include "imaging/VornexaTGA.hpp"
+#include "support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+const std::string Data = VX_TEST_DATA;
+
+std::vector<std::uint32_t> PixelsOf(const TBitmapEx& b) {
+    return {b.Pixels(), b.Pixels() + static_cast<std::size_t>(b.Width()) * static_cast<std::size_t>(b.Height())};
+}
+
+std::vector<std::uint32_t> Raw(const std::string& name) {
+    const auto bytes = ReadBytes(Data + "/" + name);
+    std::vector<std::uint32_t> pixels(bytes.size() / 4);
+    std::memcpy(pixels.data(), bytes.data(), pixels.size() * 4);
+    return pixels;
+}
+
+// A 3x2 test picture (top row first), and TGA files of it in every layout.
+const std::uint32_t Picture[2][3] = {{0x80FF0000, 0x4000FF00, 0xC00000FF}, {0xFF102030, 0x00405060, 0x11708090}};
+
+std::vector<std::uint8_t> Tga(int type, int depth, int descriptor, bool rleAcrossRows = false) {
+    std::vector<std::uint8_t> f = {2, 0, static_cast<std::uint8_t>(type), 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0,
+                                   static_cast<std::uint8_t>(depth), static_cast<std::uint8_t>(descriptor), 0xAB, 0xCD};
+    const bool topFirst = descriptor & 0x20, rightToLeft = descriptor & 0x10;
+    std::vector<std::uint32_t> order;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) order.push_back(Picture[topFirst ? r : 1 - r][rightToLeft ? 2 - c : c]);
+    const auto put = [&](std::uint32_t p) {
+        for (int k = 0; k < depth / 8; ++k) f.push_back(static_cast<std::uint8_t>(p >> (8 * k)));
+    };
+    if (type == 2) {
+        for (auto p : order) put(p);
+    } else if (rleAcrossRows) {
+        f.push_back(3); // a raw packet of 4 pixels, crossing the first row's end
+        for (int i = 0; i < 4; ++i) put(order[static_cast<std::size_t>(i)]);
+        f.push_back(1);
+        for (int i = 4; i < 6; ++i) put(order[static_cast<std::size_t>(i)]);
+    }
+    return f;
+}
+
+std::vector<std::uint32_t> Expected(int depth) {
+    std::vector<std::uint32_t> out;
+    for (auto& row : Picture)
+        for (auto p : row) out.push_back(depth == 32 ? p : p | 0xFF000000u);
+    return out;
+}
+
+bool ReadTgaBytes(const std::vector<std::uint8_t>& bytes, TBitmapEx& b) {
+    TMemoryStream s(bytes);
+    return ReadTarga(s, b);
+}
+
+} // namespace
+
+TEST(Loaders, KindOfFile) {
+    const std::pair<const char*, TImageFileKind> cases[] = {
+        {"a.TGA", ifTarga}, {"a.JPEG", ifJpeg}, {"x.jpg", ifJpeg}, {"a.Png", ifPng}, {"a.bmp", ifBitmap},
+        {"a.dib", ifBitmap}, {"a.gif", ifBitmap}, {"noext", ifBitmap}, {"dir.png/file", ifBitmap}};
+    for (const auto& [name, kind] : cases) EXPECT_EQ(ImageKindOfFile(name), kind) << name;
+}
+
+TEST(Loaders, TargaLayouts) {
+    for (const int depth : {24, 32}) {
+        for (const int descriptor : {0, 0x20, 0x10, 0x30}) {
+            TBitmapEx b;
+            ASSERT_TRUE(ReadTgaBytes(Tga(2, depth, descriptor), b)) << depth << " " << descriptor;
+            EXPECT_EQ(PixelsOf(b), Expected(depth)) << depth << " " << descriptor;
+        }
+        TBitmapEx rle;
+        ASSERT_TRUE(ReadTgaBytes(Tga(10, depth, 0x20, true), rle));
+        EXPECT_EQ(PixelsOf(rle), Expected(depth));
+    }
+}
+
+TEST(Loaders, TargaRefusals) {
+    TBitmapEx b(1, 1);
+    b.Fill(0x123456);
+    const auto before = PixelsOf(b);
+    auto bad = Tga(2, 24, 0);
+    for (const auto& [at, value] : std::vector<std::pair<std::size_t, std::uint8_t>>{{16, 16}, {1, 1}, {2, 1}, {2, 3}, {2, 11}}) {
+        auto f = bad;
+        f[at] = value;
+        EXPECT_FALSE(ReadTgaBytes(f, b)) << at;
+    }
+    bad.pop_back(); // cut short inside the pixels
+    EXPECT_FALSE(ReadTgaBytes(bad, b));
+    auto huge = Tga(2, 32, 0);
+    huge[12] = huge[13] = huge[14] = huge[15] = 0xFF;
+    EXPECT_FALSE(ReadTgaBytes(huge, b));
+    EXPECT_EQ(PixelsOf(b), before);
+}
+
+TEST(Loaders, TargaRunThatOverfillsIsCut) {
+    std::vector<std::uint8_t> f = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0x20};
+    f.insert(f.end(), {0x84, 1, 2, 3}); // five pixels into a buffer of two
+    TBitmapEx b;
+    ASSERT_TRUE(ReadTgaBytes(f, b));
+    EXPECT_EQ(PixelsOf(b), (std::vector<std::uint32_t>{0xFF030201, 0xFF030201}));
+}
+
+TEST(Loaders, BmpVariants) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"pal8.bmp", "bmp-expected.bgra"}, {"pal4core.bmp", "bmp-expected.bgra"}, {"rgb24top.bmp", "bmp-expected.bgra"},
+        {"rle8.bmp", "bmp-expected.bgra"}, {"rgb565.bmp", "bmp-expected.bgra"},   {"argb32.bmp", "argb32-expected.bgra"}};
+    for (const auto& [file, expected] : cases) {
+        TBitmapEx b;
+        ASSERT_TRUE(LoadImageFile(Data + "/" + file, b)) << file;
+        EXPECT_EQ(b.Width(), 7) << file;
+        EXPECT_EQ(PixelsOf(b), Raw(expected)) << file;
+    }
+    const auto bytes = ReadBytes(Data + "/pal8.bmp");
+    for (std::size_t cut = 0; cut < bytes.size(); cut += 7) {
+        TBitmapEx b;
+        ReadBmp(bytes.data(), cut, b); // never reads past the cut
+    }
+}
+
+TEST(Loaders, PngAlphaRulesAndRoundTrip) {
+    TBitmapEx b;
+    ASSERT_TRUE(LoadImageFile(Data + "/pal-trns.png", b));
+    EXPECT_EQ(PixelsOf(b), Raw("bmp-expected.bgra")); // tRNS is not taken as alpha
+    ASSERT_TRUE(LoadImageFile(Data + "/grey-alpha16.png", b));
+    EXPECT_EQ(b.Pixel(1, 0) & 0xFFFFFF, 0x232323u); // 9000 of 65535, cut to 8 bits
+    EXPECT_EQ(b.Pixel(0, 1) >> 24, 0x2Eu);
+
+    TempDir dir;
+    TBitmapEx picture(3, 2);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) picture.Scanline(r)[c] = Picture[r][c];
+    ASSERT_TRUE(SaveImageFile(dir / "out.png", picture));
+    TBitmapEx back;
+    ASSERT_TRUE(LoadImageFile(dir / "out.png", back));
+    EXPECT_EQ(PixelsOf(back), PixelsOf(picture));
+
+    TBitmapEx untouched(1, 1);
+    WriteText(dir / "bad.png", "\x89PNG\r\n\x1a\nnot really");
+    EXPECT_FALSE(LoadImageFile(dir / "bad.png", untouched));
+    EXPECT_EQ(untouched.Width(), 1);
+}
+
+TEST(Loaders, JpegMatchesTheReferenceDecoder) {
+    TBitmapEx b;
+    ASSERT_TRUE(LoadImageFile(Data + "/photo.jpg", b));
+    const auto ppm = ReadBytes(Data + "/photo-djpeg.ppm");
+    // "P6\n24 16\n255\n" then RGB triples.
+    std::size_t at = 0;
+    for (int newlines = 0; newlines < 3 && at < ppm.size(); ++at)
+        if (ppm[at] == '\n') ++newlines;
+    ASSERT_EQ(ppm.size() - at, static_cast<std::size_t>(b.Width() * b.Height() * 3));
+    for (std::int32_t i = 0; i < b.Width() * b.Height(); ++i) {
+        const std::uint8_t* p = ppm.data() + at + 3 * i;
+        ASSERT_EQ(b.Pixels()[i], 0xFF000000u | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2]) << i;
+    }
+    const auto bytes = ReadBytes(Data + "/photo.jpg");
+    TBitmapEx cut(1, 1);
+    EXPECT_FALSE(ReadJpegBytes(bytes.data(), 20, cut));
+    EXPECT_EQ(cut.Width(), 1);
+}
