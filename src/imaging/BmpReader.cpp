@@ -125,11 +125,12 @@ bool ReadBmp(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap) {
     const std::uint8_t* end = data + size;
     const auto w = static_cast<std::size_t>(bmp.Width), h = static_cast<std::size_t>(bmp.Height);
 
-    std::vector<std::uint32_t> out(w * h);
+    std::vector<std::uint32_t> out;
     if (c == 1 || c == 2) {
         if (bmp.TopDown) return false; // run-length files are bottom-up by definition
-        // Each two-byte run gives at most 255 pixels.
-        if (static_cast<std::uint64_t>(end - pixels) * 128 + 1024 < w * h / 2) return false;
+        // Line ends and skips let little data cover many pixels, but not without bound.
+        if (static_cast<std::uint64_t>(end - pixels) * 4096 + (1u << 20) < w * h) return false;
+        out.resize(w * h);
         std::vector<std::uint8_t> indices;
         if (!DecodeRle(pixels, end, bits, bmp.Width, bmp.Height, indices)) return false;
         for (std::size_t i = 0; i < w * h; ++i) out[i] = bmp.Palette[indices[i]];
@@ -137,6 +138,7 @@ bool ReadBmp(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap) {
         const std::size_t stride = ((w * static_cast<std::size_t>(bits) + 31) / 32) * 4;
         if (static_cast<std::size_t>(end - pixels) < stride * (h - 1) + (w * static_cast<std::size_t>(bits) + 7) / 8)
             return false;
+        out.resize(w * h);
         const bool fields = c == 3 || c == 6;
         std::uint32_t masks[4] = {0, 0, 0, 0};
         if (fields) {

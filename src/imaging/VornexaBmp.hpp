@@ -9,8 +9,8 @@
 #include <vector>
 
 // Bitmaps larger than this are refused: no outside size may make us
-// allocate more than a gigabyte of pixels.
-constexpr std::int64_t MaxBitmapPixels = std::int64_t{1} << 28;
+// allocate more than 256 MiB of pixels (8192 x 8192).
+constexpr std::int64_t MaxBitmapPixels = std::int64_t{1} << 26;
 constexpr std::int32_t MaxBitmapSide = 1 << 20;
 
 class TBitmapEx {

@@ -48,7 +48,7 @@ bool ReadTarga(TStream& stream, TBitmapEx& bitmap) {
     const std::int64_t left = stream.Size() - stream.Position();
     // The file must be able to back the pixel buffer: all of it when plain,
     // at 128 pixels per packet when packed.
-    if (imageType == 2 ? bytes > left : pixels > left * 128) return false;
+    if (!TBitmapEx::SizeAllowed(width, height) || (imageType == 2 ? bytes > left : pixels > left * 128)) return false;
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(bytes), 0);
     const bool read = imageType == 2 ? stream.Read(buffer.data(), bytes) == bytes
                                      : ReadTargaRle(stream, buffer.data(), bytes, bpp);

@@ -1,0 +1,11 @@
+#include "imaging/TextureStream.hpp"
+
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    TMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
+    TBitmapEx bitmap;
+    TTextureSetHeader header;
+    ReadTextureSet(stream, bitmap, header);
+    return 0;
+}

@@ -1,0 +1,10 @@
+#include "imaging/VornexaTGA.hpp"
+
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    TMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
+    TBitmapEx bitmap;
+    ReadTarga(stream, bitmap);
+    return 0;
+}
