@@ -22,7 +22,7 @@ constexpr std::array<std::array<std::uint8_t, 256>, 9> MakeExpand() {
         for (int v = 0; v < 256; ++v) {
             // v * 255 / top rounded to the nearest; no value of the rule falls on a half.
             table[static_cast<std::size_t>(n)][static_cast<std::size_t>(v)] =
-                (n == 0 || v > top) ? 255 : static_cast<std::uint8_t>((v * 255 * 2 + top) / (2 * top));
+                static_cast<std::uint8_t>((n == 0 || v > top) ? 255 : (v * 255 * 2 + top) / (2 * top));
         }
     }
     return table;
