@@ -169,7 +169,7 @@ bool ReadBmp(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap) {
             }
         }
     }
-    bitmap.SetSize(bmp.Width, bmp.Height);
+    bitmap.Allocate(bmp.Width, bmp.Height);
     for (std::size_t row = 0; row < h; ++row) {
         const std::size_t from = bmp.TopDown ? row : h - 1 - row;
         std::memcpy(bitmap.Scanline(static_cast<std::int32_t>(row)), out.data() + from * w, w * 4);

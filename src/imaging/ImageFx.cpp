@@ -28,29 +28,35 @@ bool TileImage(TBitmapEx& dest, const TBitmapEx& source, TPoint2 textureSize, TP
     const TTileGeometry g = TileGeometry(source.Width(), source.Height(), textureSize, visibleSize, cellSize);
     const std::int64_t height = std::int64_t{textureSize.Y} * g.Textures;
     if (!TBitmapEx::SizeAllowed(textureSize.X, height)) return false;
-    dest.SetSize(textureSize.X, static_cast<std::int32_t>(height));
-    FillBitmap(dest, 0);
+    dest.Allocate(textureSize.X, static_cast<std::int32_t>(height)); // every pixel is written below
 
+    // Each destination row is written once, left to right: the visible part
+    // of every filled cell from the source (through the mask when asked),
+    // and 0 for pad, empty cells and the strips past the last cell.
     const std::uint32_t key = SwapRedBlue(keyColor);
-    const auto width = static_cast<std::size_t>(visibleSize.X);
-    std::vector<std::uint32_t> line(width);
-    std::int32_t i = 0;
-    for (std::int32_t e = 0; e < g.Textures && i < g.Patterns; ++e) {
-        for (std::int32_t k = 0; k < g.CellsPerTexture && i < g.Patterns; ++k, ++i) {
-            const std::int32_t x = (k % g.CellColumns) * cellSize.X;
-            const std::int32_t y = e * textureSize.Y + ((k / g.CellColumns) % g.CellRows) * cellSize.Y;
-            const std::int32_t sx = (i % g.SourceColumns) * visibleSize.X;
-            const std::int32_t sy = ((i / g.SourceColumns) % g.SourceRows) * visibleSize.Y;
-            for (std::int32_t j = 0; j < visibleSize.Y; ++j) {
-                const std::uint32_t* from = source.Scanline(sy + j) + sx;
-                std::uint32_t* to = dest.Scanline(y + j) + x;
-                if (masked) {
-                    MaskLineByKey(from, line.data(), visibleSize.X, tolerance, key);
-                    std::memcpy(to, line.data(), width * 4);
-                } else {
-                    std::memcpy(to, from, width * 4);
+    const auto visible = static_cast<std::size_t>(visibleSize.X);
+    for (std::int32_t e = 0; e < g.Textures; ++e) {
+        const std::int32_t first = e * g.CellsPerTexture; // pattern in the texture's first cell
+        for (std::int32_t ty = 0; ty < textureSize.Y; ++ty) {
+            std::uint32_t* row = dest.Scanline(e * textureSize.Y + ty);
+            const std::int32_t cellRow = ty / cellSize.Y, line = ty % cellSize.Y;
+            std::int32_t x = 0;
+            for (std::int32_t c = 0; cellRow < g.CellRows && c < g.CellColumns; ++c, x += cellSize.X) {
+                const std::int32_t i = first + cellRow * g.CellColumns + c;
+                std::size_t filled = 0;
+                if (i < g.Patterns && line < visibleSize.Y) {
+                    const std::int32_t sx = (i % g.SourceColumns) * visibleSize.X;
+                    const std::int32_t sy = ((i / g.SourceColumns) % g.SourceRows) * visibleSize.Y;
+                    const std::uint32_t* from = source.Scanline(sy + line) + sx;
+                    if (masked)
+                        MaskLineByKey(from, row + x, visibleSize.X, tolerance, key);
+                    else
+                        std::memcpy(row + x, from, visible * 4);
+                    filled = visible;
                 }
+                std::memset(row + x + filled, 0, (static_cast<std::size_t>(cellSize.X) - filled) * 4);
             }
+            std::memset(row + x, 0, static_cast<std::size_t>(textureSize.X - x) * 4);
         }
     }
     return true;

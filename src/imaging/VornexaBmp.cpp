@@ -10,23 +10,40 @@ bool TBitmapEx::SizeAllowed(std::int64_t width, std::int64_t height) {
            width * height <= MaxBitmapPixels;
 }
 
-bool TBitmapEx::SetSize(std::int32_t width, std::int32_t height) {
+TBitmapEx::TBitmapEx(const TBitmapEx& other) { *this = other; }
+
+TBitmapEx& TBitmapEx::operator=(const TBitmapEx& other) {
+    if (this != &other && Allocate(other.FWidth, other.FHeight) && other.Count() > 0)
+        std::copy_n(other.Pixels(), other.Count(), Pixels());
+    return *this;
+}
+
+bool TBitmapEx::Allocate(std::int32_t width, std::int32_t height) {
     if (!SizeAllowed(width, height)) return false;
-    if (width == FWidth) {
-        FPixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    } else {
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-        const std::int32_t rows = std::min(height, FHeight), cols = std::min(width, FWidth);
-        for (std::int32_t y = 0; y < rows; ++y)
-            std::copy_n(Scanline(y), cols, pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
-        FPixels = std::move(pixels);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (count > FCapacity) {
+        FPixels = std::make_unique_for_overwrite<std::uint32_t[]>(count);
+        FCapacity = count;
     }
     FWidth = width;
     FHeight = height;
     return true;
 }
 
-void TBitmapEx::Fill(std::uint32_t color) { std::fill(FPixels.begin(), FPixels.end(), SwapRedBlue(color)); }
+bool TBitmapEx::SetSize(std::int32_t width, std::int32_t height) {
+    if (!SizeAllowed(width, height)) return false;
+    if (width == FWidth && height == FHeight) return true;
+    // Rows and columns that stay keep their pixels; new ones are 0.
+    TBitmapEx resized;
+    resized.Allocate(width, height);
+    std::fill_n(resized.Pixels(), resized.Count(), 0u);
+    const std::int32_t rows = std::min(height, FHeight), cols = std::min(width, FWidth);
+    for (std::int32_t y = 0; y < rows; ++y) std::copy_n(Scanline(y), cols, resized.Scanline(y));
+    *this = std::move(resized);
+    return true;
+}
+
+void TBitmapEx::Fill(std::uint32_t color) { std::fill_n(Pixels(), Count(), SwapRedBlue(color)); }
 
 void TBitmapEx::GradientRect(const TRect2& rect, const TColor4& colors) {
     // Two triangles, (top-left, top-right, bottom-right) and (top-left,

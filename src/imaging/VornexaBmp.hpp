@@ -17,6 +17,10 @@ class TBitmapEx {
 public:
     TBitmapEx() = default;
     TBitmapEx(std::int32_t width, std::int32_t height) { SetSize(width, height); }
+    TBitmapEx(const TBitmapEx& other);
+    TBitmapEx& operator=(const TBitmapEx& other);
+    TBitmapEx(TBitmapEx&&) noexcept = default;
+    TBitmapEx& operator=(TBitmapEx&&) noexcept = default;
 
     std::int32_t Width() const { return FWidth; }
     std::int32_t Height() const { return FHeight; }
@@ -24,14 +28,17 @@ public:
     // New pixels are 0. False, leaving the bitmap as it was, for negative
     // sides or a size past the caps.
     bool SetSize(std::int32_t width, std::int32_t height);
+    // A new size whose pixels are left undefined, for code that writes
+    // every pixel next (the loaders); false as for SetSize.
+    bool Allocate(std::int32_t width, std::int32_t height);
     static bool SizeAllowed(std::int64_t width, std::int64_t height);
 
-    std::uint32_t* Scanline(std::int32_t row) { return FPixels.data() + static_cast<std::size_t>(row) * Stride(); }
+    std::uint32_t* Scanline(std::int32_t row) { return FPixels.get() + static_cast<std::size_t>(row) * Stride(); }
     const std::uint32_t* Scanline(std::int32_t row) const {
-        return FPixels.data() + static_cast<std::size_t>(row) * Stride();
+        return FPixels.get() + static_cast<std::size_t>(row) * Stride();
     }
-    std::uint32_t* Pixels() { return FPixels.data(); }
-    const std::uint32_t* Pixels() const { return FPixels.data(); }
+    std::uint32_t* Pixels() { return FPixels.get(); }
+    const std::uint32_t* Pixels() const { return FPixels.get(); }
     std::uint32_t Pixel(std::int32_t x, std::int32_t y) const { return Scanline(y)[x]; }
 
     // Colours in colour-value order (0xAABBGGRR).
@@ -41,8 +48,10 @@ public:
 
 private:
     std::size_t Stride() const { return static_cast<std::size_t>(FWidth); }
+    std::size_t Count() const { return static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight); }
     std::int32_t FWidth = 0, FHeight = 0;
-    std::vector<std::uint32_t> FPixels;
+    std::size_t FCapacity = 0;
+    std::unique_ptr<std::uint32_t[]> FPixels;
 };
 
 class TBitmaps {

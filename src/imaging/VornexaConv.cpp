@@ -3,8 +3,13 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 const std::array<std::int32_t, ColorFormatCount> FormatBytes = {1, 2, 4, 2, 2, 4, 2, 2, 2, 1, 1};
+
+namespace {
+constexpr int FormatBytesOf(TColorFormatId f) { return f == COLOR_R3G3B2 || f == COLOR_A2R2G2B2 || f == COLOR_A8 ? 1 : f == COLOR_X8R8G8B8 || f == COLOR_A8R8G8B8 ? 4 : 2; }
+} // namespace
 
 const std::array<std::array<std::uint8_t, 4>, ColorFormatCount> FormatChannelBits = {{
     {3, 3, 2, 0}, {5, 6, 5, 0}, {8, 8, 8, 0}, {5, 5, 5, 0}, {4, 4, 4, 0}, {8, 8, 8, 8},
@@ -122,6 +127,33 @@ std::uint32_t DecodePixel(const std::uint8_t* source, TColorFormatId format) {
     return out;
 }
 
+namespace {
+
+// Every stored value of a one- or two-byte format decoded once: a line then
+// costs one table lookup per pixel.
+template <TColorFormatId Format> const std::vector<std::uint32_t>& DecodeTable() {
+    static const std::vector<std::uint32_t> table = [] {
+        std::vector<std::uint32_t> t(std::size_t{1} << (8 * FormatBytes[Format]));
+        for (std::size_t v = 0; v < t.size(); ++v) {
+            const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+            t[v] = DecodePixel(bytes, Format);
+        }
+        return t;
+    }();
+    return table;
+}
+
+template <TColorFormatId Format> void DecodeLine(const std::uint8_t* source, std::uint32_t* dest, std::int32_t count) {
+    const std::uint32_t* table = DecodeTable<Format>().data();
+    if constexpr (FormatBytesOf(Format) == 1) {
+        for (std::int32_t i = 0; i < count; ++i) dest[i] = table[source[i]];
+    } else {
+        for (std::int32_t i = 0; i < count; ++i) dest[i] = table[source[2 * i] | (source[2 * i + 1] << 8)];
+    }
+}
+
+} // namespace
+
 void ConvertLineTo32(const std::uint8_t* source, std::uint32_t* dest, std::int32_t count, TColorFormatId format) {
     if (count <= 0) return;
     switch (format) {
@@ -133,10 +165,14 @@ void ConvertLineTo32(const std::uint8_t* source, std::uint32_t* dest, std::int32
     case COLOR_A8:
         for (std::int32_t i = 0; i < count; ++i) dest[i] = (std::uint32_t{source[i]} << 24) | 0x00FFFFFFu;
         return;
-    default: {
-        const std::int32_t step = FormatBytes[format];
-        for (std::int32_t i = 0; i < count; ++i) dest[i] = DecodePixel(source + i * step, format);
-    }
+    case COLOR_R3G3B2: DecodeLine<COLOR_R3G3B2>(source, dest, count); return;
+    case COLOR_R5G6B5: DecodeLine<COLOR_R5G6B5>(source, dest, count); return;
+    case COLOR_X1R5G5B5: DecodeLine<COLOR_X1R5G5B5>(source, dest, count); return;
+    case COLOR_X4R4G4B4: DecodeLine<COLOR_X4R4G4B4>(source, dest, count); return;
+    case COLOR_A1R5G5B5: DecodeLine<COLOR_A1R5G5B5>(source, dest, count); return;
+    case COLOR_A4R4G4B4: DecodeLine<COLOR_A4R4G4B4>(source, dest, count); return;
+    case COLOR_A8R3G3B2: DecodeLine<COLOR_A8R3G3B2>(source, dest, count); return;
+    case COLOR_A2R2G2B2: DecodeLine<COLOR_A2R2G2B2>(source, dest, count); return;
     }
 }
 
@@ -161,12 +197,27 @@ void MaskLineByKey(const std::uint32_t* source, std::uint32_t* dest, std::int32_
                    std::uint32_t keyColor) {
     const double threshold = std::abs(static_cast<double>(tolerance)) / 57.73502692 + 0.025;
     const TRealColor key = UnpackColor(keyColor);
+    // Pixels clearly beyond the threshold are opaque and keep their colour
+    // exactly; the test on squared integer distances has a margin, so every
+    // pixel near the threshold takes the exact path in doubles.
+    const double far = threshold * 255.0 * (1.0 + 1e-6);
+    const double farSquared = far * far;
+    const auto kb = static_cast<std::int32_t>(keyColor & 0xFF), kg = static_cast<std::int32_t>((keyColor >> 8) & 0xFF),
+               kr = static_cast<std::int32_t>((keyColor >> 16) & 0xFF);
     for (std::int32_t i = 0; i < count; ++i) {
-        TRealColor c = UnpackColor(source[i]);
-        const double db = c.Channels[0] - key.Channels[0];
-        const double dg = c.Channels[1] - key.Channels[1];
-        const double dr = c.Channels[2] - key.Channels[2];
-        const double d = std::sqrt(db * db + dg * dg + dr * dr);
+        const std::uint32_t p = source[i];
+        const std::int32_t db = static_cast<std::int32_t>(p & 0xFF) - kb;
+        const std::int32_t dg = static_cast<std::int32_t>((p >> 8) & 0xFF) - kg;
+        const std::int32_t dr = static_cast<std::int32_t>((p >> 16) & 0xFF) - kr;
+        if (static_cast<double>(db * db + dg * dg + dr * dr) > farSquared) {
+            dest[i] = p | 0xFF000000u;
+            continue;
+        }
+        TRealColor c = UnpackColor(p);
+        const double fb = c.Channels[0] - key.Channels[0];
+        const double fg = c.Channels[1] - key.Channels[1];
+        const double fr = c.Channels[2] - key.Channels[2];
+        const double d = std::sqrt(fb * fb + fg * fg + fr * fr);
         c.Channels[3] = d > threshold ? 1.0 : CosineRamp(d / threshold);
         dest[i] = PackColor(c);
     }

@@ -21,8 +21,7 @@ void OnMessage(j_common_ptr, int) {} // warnings are not shown
 
 // Decodes into `pixels`; the caller owns every buffer, so that the jump
 // out of libjpeg skips no destructor.
-bool Decode(const std::uint8_t* data, std::size_t size, std::vector<std::uint32_t>& pixels, JDIMENSION& width,
-            JDIMENSION& height) {
+bool Decode(const std::uint8_t* data, std::size_t size, TBitmapEx& image) {
     jpeg_decompress_struct cinfo;
     TErrorManager err;
     cinfo.err = jpeg_std_error(&err.Base);
@@ -44,11 +43,9 @@ bool Decode(const std::uint8_t* data, std::size_t size, std::vector<std::uint32_
         return false;
     }
     jpeg_start_decompress(&cinfo);
-    width = cinfo.output_width;
-    height = cinfo.output_height;
-    pixels.assign(std::size_t{width} * height, 0);
+    image.Allocate(static_cast<std::int32_t>(cinfo.output_width), static_cast<std::int32_t>(cinfo.output_height));
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW target = reinterpret_cast<JSAMPROW>(pixels.data() + std::size_t{cinfo.output_scanline} * width);
+        JSAMPROW target = reinterpret_cast<JSAMPROW>(image.Scanline(static_cast<std::int32_t>(cinfo.output_scanline)));
         jpeg_read_scanlines(&cinfo, &target, 1);
     }
     jpeg_finish_decompress(&cinfo);
@@ -60,12 +57,9 @@ bool Decode(const std::uint8_t* data, std::size_t size, std::vector<std::uint32_
 
 bool ReadJpegBytes(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap) {
     if (size == 0) return false;
-    std::vector<std::uint32_t> pixels;
-    JDIMENSION width = 0, height = 0;
-    if (!Decode(data, size, pixels, width, height)) return false;
-    for (auto& p : pixels) p |= 0xFF000000u;
-    bitmap.SetSize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
-    if (!pixels.empty()) std::memcpy(bitmap.Pixels(), pixels.data(), pixels.size() * 4);
+    TBitmapEx image;
+    if (!Decode(data, size, image)) return false;
+    bitmap = std::move(image); // BGRA output: the fourth byte is already 255
     return true;
 }
 

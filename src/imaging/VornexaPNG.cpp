@@ -29,8 +29,7 @@ void FlushCallback(png_structp) {}
 
 // libpng reports errors by longjmp; nothing with a destructor lives in the
 // frames it jumps over, so the buffers are owned by the caller.
-bool Decode(TReadSource& src, std::vector<std::uint8_t>& raw, std::vector<std::uint32_t>& palette, png_uint_32& width,
-            png_uint_32& height) {
+bool Decode(TReadSource& src, TBitmapEx& image, std::vector<std::uint8_t>& raw, std::vector<std::uint32_t>& palette) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -47,8 +46,8 @@ bool Decode(TReadSource& src, std::vector<std::uint8_t>& raw, std::vector<std::u
     png_set_read_fn(png, &src, ReadCallback);
     png_set_user_limits(png, MaxBitmapSide, MaxBitmapSide);
     png_read_info(png, info);
-    width = png_get_image_width(png, info);
-    height = png_get_image_height(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
     const int colorType = png_get_color_type(png, info);
     const bool hasAlpha = colorType == PNG_COLOR_TYPE_RGB_ALPHA || colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
     if (!TBitmapEx::SizeAllowed(width, height)) png_error(png, "too large");
@@ -76,9 +75,13 @@ bool Decode(TReadSource& src, std::vector<std::uint8_t>& raw, std::vector<std::u
     png_read_update_info(png, info);
     const std::size_t rowBytes = png_get_rowbytes(png, info);
     if (rowBytes != std::size_t{width} * (palette.empty() ? 4 : 1)) png_error(png, "unexpected row layout");
-    raw.assign(rowBytes * height, 0);
+    // Samples go straight into the image; palette indices into `raw` first.
+    image.Allocate(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+    if (!palette.empty()) raw.resize(rowBytes * height);
     rows->resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) (*rows)[y] = raw.data() + std::size_t{y} * rowBytes;
+    for (png_uint_32 y = 0; y < height; ++y)
+        (*rows)[y] = palette.empty() ? reinterpret_cast<png_bytep>(image.Scanline(static_cast<std::int32_t>(y)))
+                                     : raw.data() + std::size_t{y} * rowBytes;
     png_read_image(png, rows->data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -115,16 +118,12 @@ bool Encode(TStream& stream, const TBitmapEx& bitmap, int level) {
 
 bool ReadPngBytes(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap) {
     TReadSource src{data, size, 0};
+    TBitmapEx image;
     std::vector<std::uint8_t> raw;
     std::vector<std::uint32_t> palette;
-    png_uint_32 width = 0, height = 0;
-    if (!Decode(src, raw, palette, width, height)) return false;
-    bitmap.SetSize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
-    if (palette.empty()) {
-        if (!raw.empty()) std::memcpy(bitmap.Pixels(), raw.data(), raw.size());
-    } else {
-        for (std::size_t i = 0; i < raw.size(); ++i) bitmap.Pixels()[i] = palette[raw[i]];
-    }
+    if (!Decode(src, image, raw, palette)) return false;
+    for (std::size_t i = 0; i < raw.size(); ++i) image.Pixels()[i] = palette[raw[i]];
+    bitmap = std::move(image);
     return true;
 }
 

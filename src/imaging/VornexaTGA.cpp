@@ -54,7 +54,7 @@ bool ReadTarga(TStream& stream, TBitmapEx& bitmap) {
                                      : ReadTargaRle(stream, buffer.data(), bytes, bpp);
     if (!read) return false;
 
-    bitmap.SetSize(width, height);
+    bitmap.Allocate(width, height);
     for (std::int32_t y = 0; y < height; ++y) {
         std::uint32_t* row = bitmap.Scanline(y);
         const std::uint8_t* p = buffer.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * static_cast<std::size_t>(bpp);

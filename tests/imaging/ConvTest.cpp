@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -87,5 +88,33 @@ TEST(Conv, MaskAlphas) {
         MaskLineByKey(&c.pixel, &out, 1, c.tolerance, c.key);
         EXPECT_EQ(out >> 24, c.alpha) << std::hex << c.pixel << " tolerance " << std::dec << c.tolerance;
         EXPECT_EQ(out & 0xFFFFFF, c.pixel & 0xFFFFFF);
+    }
+}
+
+TEST(Conv, MaskShortcutMatchesTheExactFormula) {
+    // The formula written out plainly, for every pixel: the line routine
+    // may take shortcuts but must give the same bytes.
+    const auto reference = [](std::uint32_t pixel, std::int32_t tolerance, std::uint32_t key) {
+        const double threshold = std::abs(static_cast<double>(tolerance)) / 57.73502692 + 0.025;
+        TRealColor c = UnpackColor(pixel);
+        const TRealColor k = UnpackColor(key);
+        double sum = 0;
+        for (int i = 0; i < 3; ++i) sum += (c.Channels[i] - k.Channels[i]) * (c.Channels[i] - k.Channels[i]);
+        const double d = std::sqrt(sum);
+        c.Channels[3] = d > threshold ? 1.0 : CosineRamp(d / threshold);
+        return PackColor(c);
+    };
+    std::uint32_t x = 99;
+    std::vector<std::uint32_t> line(4096), out(4096);
+    for (const std::int32_t tolerance : {0, 1, 10, 37, 100}) {
+        const std::uint32_t key = 0xFF000000u | (x = x * 1664525u + 1013904223u) >> 8;
+        for (auto& p : line) {
+            x = x * 1664525u + 1013904223u;
+            // Half the pixels near the key, so that the ramp and its edge are hit.
+            p = (x & 1) ? x : (key ^ ((x >> 8) & 0x0F0F0F)) ^ (x & 0xFF000000u);
+        }
+        MaskLineByKey(line.data(), out.data(), 4096, tolerance, key);
+        for (std::size_t i = 0; i < line.size(); ++i)
+            ASSERT_EQ(out[i], reference(line[i], tolerance, key)) << std::hex << line[i] << " tolerance " << tolerance;
     }
 }
