@@ -41,6 +41,15 @@ bool TileImage(TBitmapEx& dest, const TBitmapEx& source, TPoint2 textureSize, TP
             std::uint32_t* row = dest.Scanline(e * textureSize.Y + ty);
             const std::int32_t cellRow = ty / cellSize.Y, line = ty % cellSize.Y;
             std::int32_t x = 0;
+            // Neighbouring cells whose patterns lie side by side in the source
+            // (no pad) are copied as one run.
+            std::uint32_t* runTo = nullptr;
+            const std::uint32_t* runFrom = nullptr;
+            std::size_t runLength = 0;
+            const auto flush = [&] {
+                if (runLength) std::memcpy(runTo, runFrom, runLength * 4);
+                runLength = 0;
+            };
             for (std::int32_t c = 0; cellRow < g.CellRows && c < g.CellColumns; ++c, x += cellSize.X) {
                 const std::int32_t i = first + cellRow * g.CellColumns + c;
                 std::size_t filled = 0;
@@ -48,15 +57,25 @@ bool TileImage(TBitmapEx& dest, const TBitmapEx& source, TPoint2 textureSize, TP
                     const std::int32_t sx = (i % g.SourceColumns) * visibleSize.X;
                     const std::int32_t sy = ((i / g.SourceColumns) % g.SourceRows) * visibleSize.Y;
                     const std::uint32_t* from = source.Scanline(sy + line) + sx;
-                    if (masked)
+                    if (masked) {
                         MaskLineByKey(from, row + x, visibleSize.X, tolerance, key);
-                    else
-                        std::memcpy(row + x, from, visible * 4);
+                    } else if (runLength && runTo + runLength == row + x && runFrom + runLength == from) {
+                        runLength += visible;
+                    } else {
+                        flush();
+                        runTo = row + x;
+                        runFrom = from;
+                        runLength = visible;
+                    }
                     filled = visible;
                 }
-                std::memset(row + x + filled, 0, (static_cast<std::size_t>(cellSize.X) - filled) * 4);
+                if (filled < static_cast<std::size_t>(cellSize.X)) {
+                    flush();
+                    std::memset(row + x + filled, 0, (static_cast<std::size_t>(cellSize.X) - filled) * 4);
+                }
             }
-            std::memset(row + x, 0, static_cast<std::size_t>(textureSize.X - x) * 4);
+            flush();
+            if (x < textureSize.X) std::memset(row + x, 0, static_cast<std::size_t>(textureSize.X - x) * 4);
         }
     }
     return true;
