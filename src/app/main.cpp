@@ -1,0 +1,25 @@
+// vornexa-manager: the desktop manager of .qrex archives.
+//   vornexa-manager [ARCHIVE]          open ARCHIVE at start
+//   vornexa-manager --screenshot DIR   render every window into DIR and exit
+#include "app/Dialogs.hpp"
+#include "app/MainFm.hpp"
+#include "app/Screenshots.hpp"
+
+#include <QApplication>
+
+#include <clocale>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vornexa Manager"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vornexa Manager"));
+    std::setlocale(LC_NUMERIC, ""); // the size texts group digits as the user's locale does
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() >= 3 && arguments[1] == QStringLiteral("--screenshot")) return RenderScreenshots(arguments[2]);
+
+    TQtDialogs dialogs;
+    TMainForm window(dialogs);
+    window.show();
+    window.FormCreate(arguments.size() >= 2 ? arguments[1] : QString());
+    return QApplication::exec();
+}
