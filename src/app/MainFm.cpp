@@ -179,6 +179,7 @@ QString TMainForm::StatusText() const { return FStatus->text(); }
 void TMainForm::ShowStatus(const QString& text) {
     FStatus->setText(QStringLiteral(" ") + text);
     FStatus->repaint();
+    if (OnStatus) OnStatus(text);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

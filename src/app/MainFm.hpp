@@ -8,6 +8,7 @@
 #include "archive/VornexaDb.hpp"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,8 @@ public:
     void SelectRows(const std::vector<int>& rows);
     // The folder searched for the companion tools; the program's own by default.
     QString ToolFolder;
+    // Told every status text as it is shown (tests follow long commands with it).
+    std::function<void(const QString&)> OnStatus;
     QString ProgramPath;
     QString DataHome;
 

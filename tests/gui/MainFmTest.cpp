@@ -1,0 +1,309 @@
+#include "app/AuthFm.hpp"
+#include "app/MainFm.hpp"
+#include "support/TempDir.hpp"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+#include <fstream>
+
+namespace {
+
+// Records every box and answers the yes/no ones as told.
+class TFakeDialogs final : public IDialogs {
+public:
+    QStringList Shown;
+    bool Answer = true;
+    QString NextFile;
+    void Error(QWidget*, const QString& text) override { Shown << "error: " + text; }
+    void Information(QWidget*, const QString& text) override { Shown << "info: " + text; }
+    bool Confirm(QWidget*, const QString& text) override {
+        Shown << "confirm: " + text;
+        return Answer;
+    }
+    bool Warning(QWidget*, const QString& text) override {
+        Shown << "warning: " + text;
+        return Answer;
+    }
+    QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override { return NextFile; }
+    QString OpenFile(QWidget*, const QString&, const QString&) override { return NextFile; }
+    QStringList OpenFiles(QWidget*, const QString&, const QString&) override { return {NextFile}; }
+};
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace
+
+class MainFmTest : public QObject {
+    Q_OBJECT
+
+    TempDir* Dir = nullptr;
+    TFakeDialogs* Dialogs = nullptr;
+    TMainForm* Form = nullptr;
+
+    QString ArchiveWith(int records) {
+        const std::string path = *Dir / "a.qrex";
+        TQrex a;
+        a.SetFileName(path);
+        a.SetOpenMode(opOverwrite);
+        a.Open();
+        a.SetOpenMode(opUpdate);
+        for (int i = 0; i < records; ++i) a.WriteRecord(std::to_string(i), "x", 1, static_cast<std::uint16_t>(i == 0 ? 1 : 2));
+        return Q(path);
+    }
+    std::vector<std::string> Keys() const {
+        std::vector<std::string> keys;
+        for (int i = 0; i < Form->Archive.RecordCount(); ++i) keys.push_back(Form->Archive.RecordKey(i));
+        return keys;
+    }
+    bool Enabled(const char* name) const { return Form->Action(QString::fromLatin1(name))->isEnabled(); }
+
+private slots:
+    void init() {
+        TFileStream::SetLockWait(0);
+        Dir = new TempDir;
+        Dialogs = new TFakeDialogs;
+        Form = new TMainForm(*Dialogs);
+        Form->DataHome = Q(*Dir / "xdg");
+    }
+    void cleanup() {
+        delete Form;
+        delete Dialogs;
+        delete Dir;
+    }
+
+    void availabilityAtStartAndAfterOpen() {
+        Form->FormCreate(QString());
+        QVERIFY(Enabled("NewButton") && Enabled("OpenButton") && Enabled("AtlasJoinButton") && Enabled("MeshPortButton") &&
+                Enabled("RegisterButton"));
+        for (const char* name : {"SecureButton", "FileButton", "ImageButton", "RemoveButton", "ExtractButton", "PreviewButton",
+                                 "UpButton", "DownButton", "SortButton", "FontButton"})
+            QVERIFY2(!Enabled(name), name);
+        QCOMPARE(Form->windowTitle(), QStringLiteral("Vornexa Manager v2.0"));
+
+        Form->OpenArchive(ArchiveWith(3));
+        QVERIFY(Enabled("FileButton") && Enabled("SortButton") && Enabled("SecureButton") && Enabled("FontButton"));
+        QCOMPARE(Form->ListView()->model()->rowCount(), 3);
+        // Selecting does not change the buttons until the mouse moves over the list.
+        Form->SelectRows({1});
+        QVERIFY(!Enabled("RemoveButton"));
+        QTest::mouseMove(Form->ListView()->viewport(), QPoint(5, 5));
+        QMouseEvent move(QEvent::MouseMove, QPointF(6, 6), QPointF(6, 6), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Form->ListView()->viewport(), &move);
+        QVERIFY(Enabled("RemoveButton") && Enabled("PreviewButton") && Enabled("RenameRecord1"));
+        Form->SelectRows({0, 1});
+        QApplication::sendEvent(Form->ListView()->viewport(), &move);
+        QVERIFY(Enabled("RemoveButton") && !Enabled("PreviewButton"));
+    }
+
+    void openFailures() {
+        Form->FormCreate(Q(*Dir / "missing.qrex"));
+        QCOMPARE(Dialogs->Shown, QStringList{"error: The specified file or path is invalid."});
+        WriteText(*Dir / "bad.qrex", "Qrex\xff\xff\xff\x7f");
+        Form->OpenArchive(Q(*Dir / "bad.qrex"));
+        QCOMPARE(Dialogs->Shown.last(), QStringLiteral("error: Failed opening the specified file."));
+        QVERIFY(!Enabled("FileButton"));
+        Dialogs->NextFile = ArchiveWith(2);
+        Form->NewButtonClick(); // replaces the existing archive
+        QCOMPARE(Form->ListView()->model()->rowCount(), 0);
+        QVERIFY(Enabled("FileButton"));
+    }
+
+    void removeAsksAndCounts() {
+        Form->OpenArchive(ArchiveWith(5));
+        Form->SelectRows({1});
+        Dialogs->Answer = false;
+        Form->RemoveButtonClick();
+        QCOMPARE(Dialogs->Shown.last(), QStringLiteral("confirm: Are you sure want to delete 1 record?"));
+        QCOMPARE(Form->Archive.RecordCount(), 5);
+        QCOMPARE(Form->StatusText(), QString());
+        Dialogs->Answer = true;
+        Form->SelectRows({0, 2, 4});
+        Form->RemoveButtonClick();
+        QCOMPARE(Dialogs->Shown.last(), QStringLiteral("confirm: Are you sure want to delete 3 records?"));
+        QCOMPARE(Form->StatusText(), QStringLiteral(" Removed 3 records."));
+        QCOMPARE(Keys(), (std::vector<std::string>{"1", "3"}));
+    }
+
+    void upAndDownMoveTheSelection() {
+        Form->OpenArchive(ArchiveWith(5));
+        Form->SelectRows({2, 3});
+        Form->UpButtonClick();
+        QCOMPARE(Keys(), (std::vector<std::string>{"0", "2", "3", "1", "4"}));
+        QCOMPARE(Form->SelectedRows(), (std::vector<int>{1, 2}));
+
+        Form->OpenArchive(ArchiveWith(5));
+        Form->SelectRows({1, 3});
+        Form->DownButtonClick();
+        QCOMPARE(Keys(), (std::vector<std::string>{"0", "2", "1", "4", "3"}));
+        QCOMPARE(Form->SelectedRows(), (std::vector<int>{2, 4}));
+        Form->DownButtonClick(); // the last row is selected: nothing happens
+        QCOMPARE(Keys(), (std::vector<std::string>{"0", "2", "1", "4", "3"}));
+
+        Form->SelectRows({0});
+        Form->UpButtonClick();
+        QCOMPARE(Keys(), (std::vector<std::string>{"0", "2", "1", "4", "3"}));
+    }
+
+    void renameConflictUndoesTheEdit() {
+        const QString path = ArchiveWith(0);
+        {
+            TQrex a;
+            a.SetFileName(path.toStdString());
+            a.Open();
+            a.WriteRecord("Hero", "h", 1, 2);
+        }
+        Form->OpenArchive(path);
+        auto* model = Form->ListView()->model();
+        QVERIFY(!model->setData(model->index(0, 0), QStringLiteral("hero")));
+        QCOMPARE(Dialogs->Shown.last(), QStringLiteral("error: This record key is already in use."));
+        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("Hero"));
+        QVERIFY(model->setData(model->index(0, 0), QStringLiteral("Villain")));
+        QCOMPARE(Keys(), (std::vector<std::string>{"Villain"}));
+    }
+
+    void dropsAddOrOpen() {
+        Form->OpenArchive(ArchiveWith(0));
+        WriteText(*Dir / "a.txt", "a");
+        const std::string other = *Dir / "b.qrex";
+        {
+            TQrex b;
+            b.SetFileName(other);
+            b.Open();
+        }
+        Form->FilesDropped({Q(*Dir / "a.txt"), Q(other)});
+        QCOMPARE(Keys(), (std::vector<std::string>{"a.txt", "b.qrex"}));
+        QFile::copy(Q(other), Q(*Dir / "B.QREX"));
+        Form->FilesDropped({Q(*Dir / "B.QREX"), Q(*Dir / "a.txt")});
+        QCOMPARE(Form->windowTitle(), Q(*Dir / "B.QREX"));
+        QCOMPARE(Form->Archive.RecordCount(), 0);
+    }
+
+    void addFilesStopsAtTheFirstError() {
+        Form->OpenArchive(ArchiveWith(0));
+        WriteText(*Dir / "one", "1");
+        WriteText(*Dir / "empty", "");
+        WriteText(*Dir / "two", "2");
+        WriteText(*Dir / "three", "3");
+        std::unique_ptr<TFileStream> lock;
+        // Another program takes the archive while the second file is added.
+        Form->OnStatus = [&](const QString& text) {
+            if (text == QStringLiteral("Adding two..."))
+                lock = TFileStream::Open(Form->Archive.FileName(), TFileAccess::ReadWrite, TFileShare::Exclusive);
+        };
+        Form->AddFiles({Q(*Dir / "one"), Q(*Dir / "empty"), Q(*Dir / "two"), Q(*Dir / "three")});
+        QCOMPARE(Dialogs->Shown, QStringList{"error: Failed writing to Qrex: two!"});
+        QCOMPARE(Form->StatusText(), QStringLiteral(" 1 files added."));
+        lock.reset();
+        QCOMPARE(Keys(), (std::vector<std::string>{"one"}));
+    }
+
+    void extractionStaysInTheFolder() {
+        const QString path = ArchiveWith(0);
+        {
+            TQrex a;
+            a.SetFileName(path.toStdString());
+            a.Open();
+            a.WriteRecord("../escape.txt", "x", 1, 2);
+            a.WriteRecord("fine.txt", "y", 1, 2);
+            a.WriteRecord("font", "z", 1, 3);
+        }
+        Form->OpenArchive(path);
+        Form->SelectRows({0, 1, 2});
+        Form->ExtractButtonClick();
+        QCOMPARE(Dialogs->Shown, QStringList{"error: Failed to open file escape.txt for writing."});
+        QCOMPARE(Form->StatusText(), QStringLiteral(" Extracted 3 item(s)."));
+        QVERIFY(!QFile::exists(Q(Dir->Path() + "/../escape.txt")));
+        QCOMPARE(ReadBytes(*Dir / "fine.txt"), Bytes("y"));
+    }
+
+    void securityDialogTexts() {
+        TAuthForm& auth = *Form->AuthForm();
+        const struct {
+            QString text;
+            bool base64;
+            QString bits;
+            bool accept;
+        } cases[] = {
+            {QString(15, 'x'), false, "Key Length: 120 bits (weak)", true},
+            {QString(16, 'x'), false, "Key Length: 128 bits", true},
+            {QString(56, 'x'), false, "Key Length: 448 bits", true},
+            {QString(57, 'x'), false, "The key exceeds maximum size by 8 bits", false},
+            {QString(76, 'x'), false, "The key exceeds maximum size by 160 bits", false},
+            {"YWJ", true, "The content will be unprotected.", true},
+            {"YWJj", true, "Key Length: 24 bits (weak)", true},
+            {QString(76, 'A'), true, "The key exceeds maximum size by 8 bits", false},
+            {QString(75, 'A') + "=", true, "Key Length: 448 bits", true},
+        };
+        for (const auto& c : cases) {
+            auth.Base64Box()->setChecked(c.base64);
+            auth.PassEdit()->setText(c.text);
+            QCOMPARE(auth.BitsLabel()->text(), c.bits);
+            QCOMPARE(auth.AcceptButton()->isEnabled(), c.accept);
+        }
+        // Accept hands the key over; the next showing starts empty, and Accept then removes the key.
+        auth.FArchive = &Form->Archive;
+        auth.Base64Box()->setChecked(false);
+        auth.PassEdit()->setText(QStringLiteral("swordfish"));
+        auth.AcceptButtonClick();
+        QVERIFY(Form->Archive.HasKey());
+        auth.FormShow();
+        QCOMPARE(auth.BitsLabel()->text(), QStringLiteral("The content will be unprotected."));
+        auth.AcceptButtonClick();
+        QVERIFY(!Form->Archive.HasKey());
+    }
+
+    void glyphKitAddsFonts() {
+        Form->OpenArchive(ArchiveWith(1));
+        Form->ToolFolder = QStringLiteral(GLYPHKIT_DIR);
+        Form->FontButtonClick();
+        QCOMPARE(Dialogs->Shown, QStringList());
+        QCOMPARE(Keys(), (std::vector<std::string>{"0", "added.font"}));
+        QCOMPARE(Form->ListView()->model()->index(1, 1).data().toString(), QStringLiteral("Font"));
+        Form->ToolFolder = Q(Dir->Path());
+        Form->FontButtonClick();
+        QCOMPARE(Dialogs->Shown, QStringList{"error: Failed executing GlyphKit.exe!"});
+    }
+
+    void registerWritesTheDesktopFiles() {
+        Form->ProgramPath = QStringLiteral("/opt/my tools/vornexa-manager");
+        Form->RegisterButtonClick();
+        Form->RegisterButtonClick();
+        QCOMPARE(Dialogs->Shown, (QStringList{"info: Qrex extensions are now registered with this application.",
+                                              "info: Qrex extensions are now registered with this application."}));
+        std::ifstream desktop(*Dir / "xdg/applications/vornexa-manager.desktop");
+        const std::string text((std::istreambuf_iterator<char>(desktop)), std::istreambuf_iterator<char>());
+        QVERIFY(text.find("Exec=\"/opt/my tools/vornexa-manager\" %f") != std::string::npos);
+        std::ifstream mime(*Dir / "xdg/mime/packages/vornexa-qrex.xml");
+        const std::string xml((std::istreambuf_iterator<char>(mime)), std::istreambuf_iterator<char>());
+        QVERIFY(xml.find("<comment>Vornexa Secure Database file</comment>") != std::string::npos);
+        std::ifstream list(*Dir / "xdg/applications/mimeapps.list");
+        const std::string apps((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
+        QCOMPARE(Q(apps), QStringLiteral("[Default Applications]\napplication/x-qrex=vornexa-manager.desktop\n"));
+    }
+
+    void typeTextsAndIcons() {
+        const QString path = ArchiveWith(0);
+        {
+            TQrex a;
+            a.SetFileName(path.toStdString());
+            a.Open();
+            a.WriteRecord("seven", "7", 1, 7);
+            a.WriteRecord("none", "0", 1, 0);
+        }
+        Form->OpenArchive(path);
+        auto* model = Form->ListView()->model();
+        QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("[0007h]"));
+        QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("[none]"));
+        QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Date and Time"));
+        QVERIFY(!model->index(0, 0).data(Qt::DecorationRole).isNull());
+    }
+};
+
+QTEST_MAIN(MainFmTest)
+#include "MainFmTest.moc"
