@@ -4,6 +4,9 @@
 
 #include "app/AppIcons.hpp"
 #include "app/AuthFm.hpp"
+#include "app/ImageFm.hpp"
+#include "app/ImagePreviewFm.hpp"
+#include "app/PreviewFm.hpp"
 #include "app/RecordListModel.hpp"
 
 #include <QAction>
@@ -62,6 +65,9 @@ TMainForm::TMainForm(IDialogs& dialogs, QWidget* parent) : QMainWindow(parent), 
     statusBar()->addWidget(FStatus, 1);
     statusBar()->setSizeGripEnabled(true);
     FAuthForm = new TAuthForm(this);
+    FImagePreviewForm = new TImagePreviewForm(this);
+    FImageForm = new TImageForm(FDialogs, *FImagePreviewForm, this);
+    FPreviewForm = new TPreviewForm(this);
 }
 
 TMainForm::~TMainForm() = default;
@@ -91,10 +97,10 @@ void TMainForm::BuildToolBar() {
         {"SecureButton", TAppIcon::Secure, "Archive security settings.", &TMainForm::SecureButtonClick, true},
         {"FileButton", TAppIcon::File, "Add one or more files to the Qrex archive.", &TMainForm::FileButtonClick, false},
         {"ImageButton", TAppIcon::Image, "Add a single image which will be used in 2D rendering to the Qrex archive.",
-         nullptr, true},
+         &TMainForm::ImageButtonClick, true},
         {"RemoveButton", TAppIcon::Remove, "Remove one or more selected item(s)", &TMainForm::RemoveButtonClick, false},
         {"ExtractButton", TAppIcon::Extract, "Extract one or more selected item(s)", &TMainForm::ExtractButtonClick, false},
-        {"PreviewButton", TAppIcon::Preview, "Show record info and/or preview.", nullptr, true},
+        {"PreviewButton", TAppIcon::Preview, "Show record info and/or preview.", &TMainForm::PreviewButtonClick, true},
         {"UpButton", TAppIcon::Up, "Shift the selected items to the top.", &TMainForm::UpButtonClick, false},
         {"DownButton", TAppIcon::Down, "Shift the selected items to bottom.", &TMainForm::DownButtonClick, false},
         {"SortButton", TAppIcon::Sort, "Sort Qrex elements by their corresponding type (fonts, images and so on)",
@@ -155,6 +161,7 @@ void TMainForm::BuildMenu() {
     auto* extract = FPopup->addAction(QStringLiteral("&Extract item(s)"));
     extract->setObjectName(QStringLiteral("ExtractItems1"));
     connect(rename, &QAction::triggered, this, &TMainForm::ChangeKeyClick);
+    connect(view, &QAction::triggered, this, &TMainForm::PreviewButtonClick);
     connect(remove, &QAction::triggered, this, &TMainForm::RemoveButtonClick);
     connect(extract, &QAction::triggered, this, &TMainForm::ExtractButtonClick);
     connect(FListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {

@@ -18,6 +18,9 @@ class QMenu;
 class QProcess;
 class QTreeView;
 class TAuthForm;
+class TImageForm;
+class TImagePreviewForm;
+class TPreviewForm;
 class TRecordListModel;
 
 class TMainForm final : public QMainWindow {
@@ -35,6 +38,8 @@ public:
     void OpenButtonClick();
     void SecureButtonClick();
     void FileButtonClick();
+    void ImageButtonClick();
+    void PreviewButtonClick();
     void AddFiles(const QStringList& paths);
     void RemoveButtonClick();
     void ExtractButtonClick();
@@ -62,6 +67,9 @@ public:
     QAction* Action(const QString& name) const;
     QMenu* PopupMenu() const { return FPopup; }
     TAuthForm* AuthForm() const { return FAuthForm; }
+    TImageForm* ImageForm() const { return FImageForm; }
+    TImagePreviewForm* ImagePreviewForm() const { return FImagePreviewForm; }
+    TPreviewForm* PreviewForm() const { return FPreviewForm; }
     std::vector<int> SelectedRows() const;
     void SelectRows(const std::vector<int>& rows);
     // The folder searched for the companion tools; the program's own by default.
@@ -97,6 +105,9 @@ private:
     QLabel* FStatus;
     QMenu* FPopup;
     TAuthForm* FAuthForm;
+    TImagePreviewForm* FImagePreviewForm;
+    TImageForm* FImageForm;
+    TPreviewForm* FPreviewForm;
     std::vector<bool> FSelection;
     QProcess* FGlyphKit = nullptr;
     bool FClosing = false;

@@ -2,9 +2,12 @@
 // the companion tools.
 #include "app/AuthFm.hpp"
 #include "app/Extras.hpp"
+#include "app/ImageFm.hpp"
 #include "app/ImageTasks.hpp"
+#include "app/PreviewFm.hpp"
 #include "app/MainFm.hpp"
 #include "app/RecordListModel.hpp"
+#include "app/RecordPreview.hpp"
 #include "app/ShellRegister.hpp"
 
 #include <QAction>
@@ -84,6 +87,27 @@ void TMainForm::AddFiles(const QStringList& paths) {
     }
     RefreshList();
     ShowStatus(QString::number(count) + QStringLiteral(" files added."));
+}
+
+void TMainForm::ImageButtonClick() {
+    if (FImageForm->exec() != QDialog::Accepted) return;
+    const TImageOptions options = FImageForm->Options();
+    const QString name = Q(BareFileName(options.SourcePath));
+    ShowStatus(QStringLiteral("Adding ") + name + QStringLiteral("..."));
+    const std::string error = AddImageRecord(Archive, options);
+    if (!error.empty()) FDialogs.Error(this, MessageText(error));
+    RefreshList();
+    if (error.empty()) ShowStatus(name + QStringLiteral(" added."));
+}
+
+void TMainForm::PreviewButtonClick() {
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty()) return;
+    if (!FPreviewForm->LoadRecord(Archive.RecordKey(rows.front()), Archive)) {
+        FDialogs.Error(this, MessageText(PreviewFailedText));
+        return;
+    }
+    FPreviewForm->exec();
 }
 
 void TMainForm::RemoveButtonClick() {

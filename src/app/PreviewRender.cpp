@@ -55,6 +55,7 @@ void RenderTexturePage(TBitmapEx& view, TPoint2 viewSize, const TPageView& pages
         CopyInto(view, canvas, 1, 1);
     }
     view.DrawFrame({0, 0, view.Width(), view.Height()}, Black);
+    ForceOpaque(view); // the screen shows colours only; frames and fills leave no alpha of meaning
 }
 
 std::string SampleText(std::int32_t n) {
@@ -91,4 +92,5 @@ void RenderFontSample(TBitmapEx& view, TPoint2 viewSize, const TBitmapFont& font
             font.TextOut(sample, view, x0, y0 + k * line, c[0], c[1]);
     }
     view.DrawFrame({0, 0, view.Width(), view.Height()}, Black);
+    ForceOpaque(view);
 }

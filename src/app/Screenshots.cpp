@@ -5,6 +5,11 @@
 #include "app/Extras.hpp"
 #include "app/ImageTasks.hpp"
 #include "app/MainFm.hpp"
+#include "app/ImageFm.hpp"
+#include "app/ImagePreviewFm.hpp"
+#include "app/PreviewFm.hpp"
+#include "app/nwkColorBox.hpp"
+#include "app/nwkProgressBar.hpp"
 #include "archive/StreamEx.hpp"
 #include "imaging/TextureStream.hpp"
 #include "imaging/VornexaBmpLoad.hpp"
@@ -21,6 +26,12 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QTabWidget>
+#include <QRadioButton>
+#include <QHBoxLayout>
+#include <QLabel>
 
 #include <cmath>
 #include <cstdio>
@@ -176,6 +187,75 @@ int RenderScreenshots(const QString& folder) {
     auth.PassEdit()->setText(QStringLiteral("a password of 22 chars"));
     ok &= Grab(auth, folder + QStringLiteral("/security-dialog-key.png"));
     auth.hide();
+
+    // The add-image dialog with a sprite strip loaded, as a user sees it after Browse.
+    TImageForm& image = *main.ImageForm();
+    image.LoadSourceImage(work.path() + QStringLiteral("/Ball.png"));
+    ok &= Grab(image, folder + QStringLiteral("/add-image-dialog.png"));
+    image.MaskButton->click();
+    ok &= Grab(image, folder + QStringLiteral("/add-image-dialog-mask.png"));
+    image.SourceButton->click();
+    image.hide();
+
+    // The output preview of that image, with the pattern grid.
+    TImagePreviewForm& output = *main.ImagePreviewForm();
+    TImageOptions options = image.Options();
+    options.TextureSize = {64, 64};
+    ok &= BuildPreviewTextures(output.Textures, options).empty();
+    output.TextureSize = options.TextureSize;
+    output.PatternSize = options.CellSize();
+    output.Browser()->GridBox()->setChecked(true);
+    output.resize(360, 360);
+    output.show();
+    output.Browser()->RightButtonClick();
+    ok &= Grab(output, folder + QStringLiteral("/output-preview.png"));
+    output.hide();
+
+    // The record preview: an image record's Info and Image sheets, then a font.
+    TPreviewForm& preview = *main.PreviewForm();
+    ok &= preview.LoadRecord("ball.image", main.Archive);
+    ok &= Grab(preview, folder + QStringLiteral("/record-preview-info.png"));
+    preview.Browser()->GridBox()->setChecked(true);
+    preview.Sheets()->setCurrentIndex(1);
+    ok &= Grab(preview, folder + QStringLiteral("/record-preview-image.png"));
+    ok &= preview.LoadRecord("interface.font", main.Archive);
+    preview.Sheets()->setCurrentIndex(1);
+    ok &= Grab(preview, folder + QStringLiteral("/record-preview-font.png"));
+    preview.hide();
+
+    // The two controls: gauges in several schemes, colour boxes enabled and disabled.
+    QWidget controls;
+    auto* grid = new QGridLayout(&controls);
+    const std::pair<TColorScheme, const char*> schemes[] = {{csDesert, "csDesert"}, {csGrass, "csGrass"}, {csSky, "csSky"},
+                                                           {csRose, "csRose"}, {csHackers, "csHackers"}, {csNight, "csNight"},
+                                                           {csVelvet, "csVelvet"}, {csMetal, "csMetal"}};
+    int row = 0;
+    for (const auto& [scheme, name] : schemes) {
+        auto* gauge = new TNWKGauge;
+        gauge->setFixedSize(180, 18);
+        gauge->SetColorScheme(scheme);
+        gauge->SetPosition(0.15 + 0.1 * row);
+        gauge->SetTextFrac(row % 2 == 1);
+        grid->addWidget(new QLabel(QString::fromLatin1(name)), row, 0);
+        grid->addWidget(gauge, row++, 1);
+    }
+    auto* vertical = new TNWKGauge;
+    vertical->setFixedSize(18, 140);
+    vertical->SetOrientation(pbVertical);
+    vertical->SetPosition(0.6);
+    grid->addWidget(vertical, 0, 2, 6, 1);
+    const std::uint32_t colours[] = {0xFF0000FFu, 0x80FF8000u, 0x00FFFFFFu};
+    auto* boxes = new QHBoxLayout;
+    for (int i = 0; i < 4; ++i) {
+        auto* box = new TNWKColorBox;
+        box->setFixedSize(40, 40);
+        box->SetColor(colours[i % 3]);
+        box->setEnabled(i < 3); // the last one disabled: the cross-hatch
+        boxes->addWidget(box);
+    }
+    boxes->addStretch(1);
+    grid->addLayout(boxes, row, 0, 1, 3);
+    ok &= Grab(controls, folder + QStringLiteral("/controls.png"));
 
     // Every message box of the main window.
     dialogs.Confirm(&main, QStringLiteral("Are you sure want to delete 3 records?"));

@@ -1,0 +1,92 @@
+#include "app/PreviewFm.hpp"
+
+#include "app/Extras.hpp"
+#include "app/RecordListModel.hpp"
+
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+class TPreviewForm::TFontBox final : public QWidget {
+public:
+    explicit TFontBox(TPreviewForm& owner) : FOwner(owner) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const TBitmapEx view = FOwner.RenderFont({width(), height()});
+        if (view.Empty()) return;
+        QPainter(this).drawImage(0, 0, QImage(reinterpret_cast<const uchar*>(view.Pixels()), view.Width(), view.Height(),
+                                              QImage::Format_ARGB32));
+    }
+
+private:
+    TPreviewForm& FOwner;
+};
+
+TPreviewForm::TPreviewForm(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Preview"));
+    resize(460, 400);
+    FSheets = new QTabWidget;
+    FInfoSheet = new QWidget;
+    auto* info = new QVBoxLayout(FInfoSheet);
+    for (std::size_t i = 0; i < FLabels.size(); ++i) {
+        if (i == 6) {
+            auto* rule = new QFrame;
+            rule->setFrameShape(QFrame::HLine);
+            rule->setFrameShadow(QFrame::Sunken);
+            info->addWidget(rule);
+        }
+        FLabels[i] = new QLabel;
+        FLabels[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        if (i == 0 || i == 7 || i == 9 || i == 11) {
+            QFont bold = FLabels[i]->font();
+            bold.setBold(true);
+            FLabels[i]->setFont(bold);
+        }
+        info->addWidget(FLabels[i]);
+    }
+    info->addStretch(1);
+    FBrowser = new TPageBrowser;
+    FFontBox = new TFontBox(*this);
+    FSheets->addTab(FInfoSheet, QStringLiteral("Info"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FSheets, 1);
+    layout->addWidget(new QStatusBar);
+    ShowLabels();
+}
+
+void TPreviewForm::ShowLabels() {
+    for (std::size_t i = 0; i < FLabels.size(); ++i) FLabels[i]->setText(KeyText(FRecord.InfoLines[i]));
+}
+
+QString TPreviewForm::InfoText(int line) const { return FLabels[static_cast<std::size_t>(line)]->text(); }
+
+bool TPreviewForm::ImageSheetShown() const { return FSheets->indexOf(FBrowser) >= 0; }
+bool TPreviewForm::FontSheetShown() const { return FSheets->indexOf(FFontBox) >= 0; }
+
+bool TPreviewForm::LoadRecord(const std::string& key, TQrex& archive) {
+    const bool loaded = FRecord.Load(archive, key);
+    ShowLabels();
+    if (!loaded) return false;
+    // The Image sheet only for images, the Font sheet only for fonts.
+    FSheets->removeTab(FSheets->indexOf(FBrowser));
+    FSheets->removeTab(FSheets->indexOf(FFontBox));
+    if (FRecord.RecordType == rtImage) {
+        FSheets->addTab(FBrowser, QStringLiteral("Image"));
+        FBrowser->SetPages(FRecord.PageView());
+    } else if (FRecord.RecordType == rtFont) {
+        FSheets->addTab(FFontBox, QStringLiteral("Font"));
+    }
+    FSheets->setCurrentIndex(0);
+    return true;
+}
+
+TBitmapEx TPreviewForm::RenderFont(TPoint2 size) const {
+    TBitmapEx view;
+    RenderFontSample(view, size, FRecord.Font);
+    return view;
+}
