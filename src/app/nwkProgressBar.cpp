@@ -224,16 +224,18 @@ void TNWKGauge::OpenField() {
     FField->setGeometry(rect());
     FField->setText(Number(FPosition));
     FField->show();
+    FFieldOpen = true;
     FField->setFocus();
     FField->selectAll();
 }
 
 void TNWKGauge::CloseField() {
-    if (!FField || !FField->isVisible()) return;
+    if (!FField || !FFieldOpen) return;
+    FFieldOpen = false; // before anything else, so that the focus leaving does not run this twice
     bool ok = false;
     double value = QLocale().toDouble(FField->text(), &ok);
     if (!ok) value = FField->text().toDouble(&ok);
-    FField->hide(); // before anything else, so that the focus leaving does not run this twice
+    FField->hide();
     SetPosition(ok ? value : FPosition);
     if (OnChange) OnChange();
 }

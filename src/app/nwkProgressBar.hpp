@@ -73,4 +73,5 @@ private:
     bool FShowCaption = true, FShowShadow = true, FTextFrac = false, FAllowEditing = false;
     bool FDragging = false;
     QLineEdit* FField = nullptr;
+    bool FFieldOpen = false;
 };
