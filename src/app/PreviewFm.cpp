@@ -50,8 +50,12 @@ TPreviewForm::TPreviewForm(QWidget* parent) : QDialog(parent) {
         info->addWidget(FLabels[i]);
     }
     info->addStretch(1);
-    FBrowser = new TPageBrowser;
+    // Both sheets belong to the window whether the tabs show them or not.
+    FBrowser = new TPageBrowser(this);
     FFontBox = new TFontBox(*this);
+    FFontBox->setParent(this);
+    FBrowser->hide();
+    FFontBox->hide();
     FSheets->addTab(FInfoSheet, QStringLiteral("Info"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(FSheets, 1);
