@@ -229,3 +229,12 @@ bool FileExists(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
+
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    auto file = TFileStream::Open(path, TFileAccess::Read, TFileShare::DenyWrite);
+    if (!file) return false;
+    const std::int64_t size = file->Size();
+    if (size < 0) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    return file->Read(bytes.data(), size) == size;
+}

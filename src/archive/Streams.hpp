@@ -107,3 +107,5 @@ private:
 // Atomically puts `from` at `to`, keeping the permission bits `to` had.
 bool RenameOver(const std::string& from, const std::string& to);
 bool FileExists(const std::string& path);
+// A whole file, read while other writers are kept out; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);

@@ -175,7 +175,7 @@ bool OpenArchive(TQrex& archive, const std::string& path, TOpenModes mode) {
     return true;
 }
 
-std::int32_t ParseIndex(const std::string& text, const char* what) {
+std::int32_t ParseNumber(const std::string& text, const char* what, std::int32_t min, std::int32_t max) {
     std::size_t used = 0;
     long long value = 0;
     try {
@@ -183,9 +183,14 @@ std::int32_t ParseIndex(const std::string& text, const char* what) {
     } catch (const std::exception&) {
         used = 0;
     }
-    if (used != text.size() || text.empty() || value < 0 || value > 0x7FFFFFFF)
-        throw TUsageError(std::string(what) + " must be a record number from 0 on, not '" + text + "'");
+    if (text.empty() || used != text.size() || value < min || value > max)
+        throw TUsageError(std::string(what) + " takes a whole number from " + std::to_string(min) + " to " +
+                          std::to_string(max) + ", not '" + text + "'");
     return static_cast<std::int32_t>(value);
+}
+
+std::int32_t ParseIndex(const std::string& text, const char* what) {
+    return ParseNumber(text, what, 0, 0x7FFFFFFF);
 }
 
 TProgressLine::TProgressLine() : FActive(isatty(STDERR_FILENO) == 1) {}

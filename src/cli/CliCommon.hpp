@@ -49,6 +49,8 @@ bool LoadPassword(const TArgs& args, TQrex& archive);
 // Opens an archive that must exist; says why it cannot.
 bool OpenArchive(TQrex& archive, const std::string& path, TOpenModes mode = opUpdate);
 
+// A whole number within [min, max]; TUsageError naming `what` otherwise.
+std::int32_t ParseNumber(const std::string& text, const char* what, std::int32_t min, std::int32_t max);
 std::int32_t ParseIndex(const std::string& text, const char* what);
 
 // A one-line progress display on a terminal; silent when standard error is

@@ -19,20 +19,6 @@ TPoint2 ParseSize(const std::string& text, const char* what) {
     return {std::stoi(m[1]), std::stoi(m[2])};
 }
 
-std::int32_t ParseNumber(const std::string& text, const char* what, std::int32_t min, std::int32_t max) {
-    std::size_t used = 0;
-    long long value = 0;
-    try {
-        value = std::stoll(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (text.empty() || used != text.size() || value < min || value > max)
-        throw TUsageError(std::string(what) + " takes a whole number from " + std::to_string(min) + " to " +
-                          std::to_string(max) + ", not '" + text + "'");
-    return static_cast<std::int32_t>(value);
-}
-
 // RRGGBB to the colour-value order the tasks take, opaque.
 std::uint32_t ParseColor(const std::string& text) {
     static const std::regex form(R"(#?([0-9a-fA-F]{6}))");

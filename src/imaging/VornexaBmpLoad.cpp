@@ -22,13 +22,8 @@ TImageFileKind ImageKindOfFile(const std::string& path) {
 }
 
 bool LoadBmp(const std::string& path, TBitmapEx& bitmap) {
-    auto file = TFileStream::Open(path, TFileAccess::Read, TFileShare::DenyWrite);
-    if (!file) return false;
-    const std::int64_t size = file->Size();
-    if (size <= 0) return false;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (file->Read(bytes.data(), size) != size) return false;
-    return ReadBmp(bytes.data(), bytes.size(), bitmap);
+    std::vector<std::uint8_t> bytes;
+    return ReadWholeFile(path, bytes) && ReadBmp(bytes.data(), bytes.size(), bitmap);
 }
 
 bool LoadImageFile(const std::string& path, TBitmapEx& bitmap, int kind) {

@@ -64,11 +64,6 @@ bool ReadJpegBytes(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap
 }
 
 bool LoadJpeg(const std::string& path, TBitmapEx& bitmap) {
-    auto file = TFileStream::Open(path, TFileAccess::Read, TFileShare::DenyWrite);
-    if (!file) return false;
-    const std::int64_t size = file->Size();
-    if (size <= 0) return false;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (file->Read(bytes.data(), size) != size) return false;
-    return ReadJpegBytes(bytes.data(), bytes.size(), bitmap);
+    std::vector<std::uint8_t> bytes;
+    return ReadWholeFile(path, bytes) && ReadJpegBytes(bytes.data(), bytes.size(), bitmap);
 }

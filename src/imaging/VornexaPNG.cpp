@@ -136,8 +136,8 @@ bool ReadPng(TStream& stream, TBitmapEx& bitmap) {
 }
 
 bool LoadPng(const std::string& path, TBitmapEx& bitmap) {
-    auto file = TFileStream::Open(path, TFileAccess::Read, TFileShare::DenyWrite);
-    return file && ReadPng(*file, bitmap);
+    std::vector<std::uint8_t> bytes;
+    return ReadWholeFile(path, bytes) && ReadPngBytes(bytes.data(), bytes.size(), bitmap);
 }
 
 bool WritePng(TStream& stream, const TBitmapEx& bitmap, int level) {

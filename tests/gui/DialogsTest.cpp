@@ -7,6 +7,7 @@
 #include "imaging/VornexaBmpLoad.hpp"
 #include "imaging/VornexaTGA.hpp"
 #include "support/TempDir.hpp"
+#include "gui/FakeDialogs.hpp"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -17,25 +18,6 @@
 
 namespace {
 
-class TFakeDialogs final : public IDialogs {
-public:
-    QStringList Shown;
-    bool Answer = true;
-    QString NextFile;
-    void Error(QWidget*, const QString& text) override { Shown << "error: " + text; }
-    void Information(QWidget*, const QString& text) override { Shown << "info: " + text; }
-    bool Confirm(QWidget*, const QString& text) override {
-        Shown << "confirm: " + text;
-        return Answer;
-    }
-    bool Warning(QWidget*, const QString& text) override {
-        Shown << "warning: " + text;
-        return Answer;
-    }
-    QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override { return NextFile; }
-    QString OpenFile(QWidget*, const QString&, const QString&) override { return NextFile; }
-    QStringList OpenFiles(QWidget*, const QString&, const QString&) override { return {NextFile}; }
-};
 
 QString Picture(const TempDir& dir, const std::string& name, std::int32_t w, std::int32_t h) {
     TBitmapEx b(w, h);

@@ -1,6 +1,7 @@
 #include "app/AuthFm.hpp"
 #include "app/MainFm.hpp"
 #include "support/TempDir.hpp"
+#include "gui/FakeDialogs.hpp"
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,26 +15,6 @@
 
 namespace {
 
-// Records every box and answers the yes/no ones as told.
-class TFakeDialogs final : public IDialogs {
-public:
-    QStringList Shown;
-    bool Answer = true;
-    QString NextFile;
-    void Error(QWidget*, const QString& text) override { Shown << "error: " + text; }
-    void Information(QWidget*, const QString& text) override { Shown << "info: " + text; }
-    bool Confirm(QWidget*, const QString& text) override {
-        Shown << "confirm: " + text;
-        return Answer;
-    }
-    bool Warning(QWidget*, const QString& text) override {
-        Shown << "warning: " + text;
-        return Answer;
-    }
-    QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override { return NextFile; }
-    QString OpenFile(QWidget*, const QString&, const QString&) override { return NextFile; }
-    QStringList OpenFiles(QWidget*, const QString&, const QString&) override { return {NextFile}; }
-};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
