@@ -112,7 +112,9 @@ public:
     bool PrepareRecord(const std::string& key, const void* data, std::int32_t size, std::uint16_t type,
                        double dateTime, TPreparedRecord& record) const;
     bool WriteRecords(std::vector<TPreparedRecord>& records);
-    bool ReadRecords(const std::vector<std::string>& keys, const TRecordVisitor& visit);
+    // With threads above 1 the records are read on that many threads and
+    // `visit` is called from all of them at once, in no fixed order.
+    bool ReadRecords(const std::vector<std::string>& keys, const TRecordVisitor& visit, unsigned threads = 1);
 
     // Maintenance.
     bool RemoveRecord(const std::string& key);

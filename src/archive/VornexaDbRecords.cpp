@@ -11,6 +11,8 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
@@ -250,7 +252,7 @@ bool TQrex::ReadRecordToStream(const std::string& key, TStream& stream) {
     }
 }
 
-bool TQrex::ReadRecords(const std::vector<std::string>& keys, const TRecordVisitor& visit) {
+bool TQrex::ReadRecords(const std::vector<std::string>& keys, const TRecordVisitor& visit, unsigned threads) {
     auto archive = TFileStream::Open(FFileName, TFileAccess::Read, TFileShare::DenyWrite);
     if (!archive) return false;
     if (!ReadIndex(archive.get())) return false;
@@ -267,12 +269,21 @@ bool TQrex::ReadRecords(const std::vector<std::string>& keys, const TRecordVisit
         }
     }
     const std::int64_t fileSize = archive->Size();
-    // One pair of buffers for the whole run: big records do not map and
-    // fault in fresh memory each time.
-    TBlock stored, data;
-    for (const std::size_t i : order) {
-        const bool ok = DecodeRecord(*archive, fileSize, FRecords[i], stored, data);
-        if (!visit(FRecords[i], ok ? &data : nullptr)) break;
-    }
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    // Each thread keeps one pair of buffers for its whole run: big records
+    // do not fault in fresh memory each time.
+    const auto work = [&] {
+        TBlock stored, data;
+        for (std::size_t n; !stop && (n = next.fetch_add(1)) < order.size();) {
+            const TRecordInfo& info = FRecords[order[n]];
+            const bool ok = DecodeRecord(*archive, fileSize, info, stored, data);
+            if (!visit(info, ok ? &data : nullptr)) stop = true;
+        }
+    };
+    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(order.size(), 1))));
+    std::vector<std::jthread> workers;
+    for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work);
+    work();
     return true;
 }

@@ -1,12 +1,15 @@
 // Commands that read records out: extract, cat.
 #include "app/Extras.hpp"
-#include "app/FileWriterQueue.hpp"
 #include "app/ImageTasks.hpp"
 #include "cli/Commands.hpp"
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 int RunExtract(const std::vector<std::string>& words) {
     auto specs = PasswordOptions;
@@ -29,47 +32,58 @@ int RunExtract(const std::vector<std::string>& words) {
         }
     }
 
-    int count = 0, failures = 0;
+    // Records are read and written on every processor; messages come out in
+    // the archive's order at the end.
+    std::mutex lock;
+    std::atomic<std::size_t> done{0};
+    std::vector<std::pair<std::int32_t, std::string>> messages; // record offset, text
     const std::size_t total = keys.empty() ? static_cast<std::size_t>(archive.RecordCount()) : keys.size();
     TProgressLine progress;
-    TFileWriterQueue writer;
-    const auto report = [&](const std::string& error) {
-        progress.Done();
-        Fail(error);
-        ++failures;
+    const auto note = [&](const TRecordInfo& info, std::string text) {
+        const std::lock_guard guard(lock);
+        messages.emplace_back(info.Offset, std::move(text));
     };
-    const bool read = archive.ReadRecords(keys, [&](const TRecordInfo& info, const TBlock* data) {
-        ++count;
-        progress.Show(static_cast<std::size_t>(count), total, info.Key);
-        if (info.DataType != rtFile && info.DataType != rtImage) {
-            progress.Done();
-            std::fprintf(stderr, "Skipping %s...\n", KeyToUtf8(info.Key).c_str());
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    const bool read = archive.ReadRecords(
+        keys,
+        [&](const TRecordInfo& info, const TBlock* data) {
+            {
+                const std::lock_guard guard(lock);
+                progress.Show(++done, total, info.Key);
+            }
+            std::string out;
+            if (info.DataType != rtFile && info.DataType != rtImage) {
+                note(info, "Skipping " + KeyToUtf8(info.Key) + "...");
+            } else if (!RecordOutputPath(folder, info.Key, out)) {
+                note(info, "qrex: Failed to open file " + BareFileName(info.Key) + " for writing.");
+            } else if (!data) {
+                note(info, "qrex: " + KeyToUtf8(info.Key) +
+                               (info.DataType == rtImage ? ": Failed to extract the image."
+                                                         : ": Failed to extract the file.") +
+                               " If it is password-protected, make sure to give the password.");
+            } else if (std::string error = info.DataType == rtImage
+                                               ? ExtractImageRecordTo(*data, ImageOutputPath(out))
+                                               : WriteFileBytes(out, *data);
+                       !error.empty()) {
+                note(info,
+                     "qrex: " + (info.DataType == rtImage ? KeyToUtf8(info.Key) + ": " : std::string()) +
+                         error);
+            }
             return true;
-        }
-        std::string out;
-        if (!RecordOutputPath(folder, info.Key, out)) {
-            report("Failed to open file " + BareFileName(info.Key) + " for writing.");
-        } else if (info.DataType == rtImage) {
-            if (!data)
-                report(KeyToUtf8(info.Key) + ": Failed to extract the image. If the image is password-protected, make "
-                                             "sure to give the password.");
-            else if (std::string error = ExtractImageRecordTo(*data, ImageOutputPath(out)); !error.empty())
-                report(KeyToUtf8(info.Key) + ": " + error);
-        } else if (!data) {
-            report(KeyToUtf8(info.Key) +
-                   ": Failed to extract the file. If the file is password-protected, make sure to set the "
-                   "required password in Security Settings.");
-        } else {
-            writer.Submit(out, *data);
-        }
-        return true;
-    });
-    for (const auto& error : writer.Finish()) report(error);
+        },
+        threads);
     progress.Done();
     if (!read) {
         Fail(path + ": cannot read the archive");
         return ExitFailure;
     }
+    std::sort(messages.begin(), messages.end());
+    int failures = 0;
+    for (const auto& [offset, text] : messages) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        if (text.rfind("qrex: ", 0) == 0) ++failures;
+    }
+    const int count = static_cast<int>(done.load());
     std::printf("Extracted %d item(s).\n", count);
     return failures ? ExitFailure : ExitOk;
 }
@@ -79,7 +93,8 @@ int RunCat(const std::vector<std::string>& words) {
     args.ExpectPositional(2, 2);
     const std::string& key = args.Positional()[1];
     TQrex archive;
-    if (!OpenArchive(archive, args.Positional()[0], opReadOnly) || !LoadPassword(args, archive)) return ExitFailure;
+    if (!OpenArchive(archive, args.Positional()[0], opReadOnly) || !LoadPassword(args, archive))
+        return ExitFailure;
     if (archive.FindRecord(key) < 0) {
         Fail("no record with the key " + key);
         return ExitFailure;
@@ -90,7 +105,8 @@ int RunCat(const std::vector<std::string>& words) {
         return ExitFailure;
     }
     for (std::int64_t done = 0; done < data.Size;) {
-        const ssize_t n = ::write(STDOUT_FILENO, data.Data.get() + done, static_cast<std::size_t>(data.Size - done));
+        const ssize_t n =
+            ::write(STDOUT_FILENO, data.Data.get() + done, static_cast<std::size_t>(data.Size - done));
         if (n <= 0) {
             Fail("cannot write to standard output");
             return ExitFailure;
