@@ -53,7 +53,6 @@ TMainForm::TMainForm(IDialogs& dialogs, QWidget* parent) : QMainWindow(parent), 
     Archive.SetOpenMode(opUpdate);
     ProgramPath = QCoreApplication::applicationFilePath();
     ToolFolder = QCoreApplication::applicationDirPath();
-    DataHome = QString::fromStdString(std::string());
 
     // Hints show in the flat style of the original: dark frame, light face.
     setStyleSheet(QStringLiteral("QToolTip { color: #202020; background-color: #fbfaf7; border: 1px solid #404040; padding: 2px; }"));
