@@ -37,6 +37,15 @@ class MainFmTest : public QObject {
         for (int i = 0; i < records; ++i) a.WriteRecord(std::to_string(i), "x", 1, static_cast<std::uint16_t>(i == 0 ? 1 : 2));
         return Q(path);
     }
+    // An empty archive with these records (key, one byte of data, type).
+    QString ArchiveHolding(const std::vector<std::pair<std::string, std::uint16_t>>& records) {
+        const QString path = ArchiveWith(0);
+        TQrex a;
+        a.SetFileName(path.toStdString());
+        a.Open();
+        for (const auto& [key, type] : records) a.WriteRecord(key, key.data(), 1, type);
+        return path;
+    }
     std::vector<std::string> Keys() const {
         std::vector<std::string> keys;
         for (int i = 0; i < Form->Archive.RecordCount(); ++i) keys.push_back(Form->Archive.RecordKey(i));
@@ -132,13 +141,7 @@ private slots:
     }
 
     void renameConflictUndoesTheEdit() {
-        const QString path = ArchiveWith(0);
-        {
-            TQrex a;
-            a.SetFileName(path.toStdString());
-            a.Open();
-            a.WriteRecord("Hero", "h", 1, 2);
-        }
+        const QString path = ArchiveHolding({{"Hero", 2}});
         Form->OpenArchive(path);
         auto* model = Form->ListView()->model();
         QVERIFY(!model->setData(model->index(0, 0), QStringLiteral("hero")));
@@ -185,22 +188,14 @@ private slots:
     }
 
     void extractionStaysInTheFolder() {
-        const QString path = ArchiveWith(0);
-        {
-            TQrex a;
-            a.SetFileName(path.toStdString());
-            a.Open();
-            a.WriteRecord("../escape.txt", "x", 1, 2);
-            a.WriteRecord("fine.txt", "y", 1, 2);
-            a.WriteRecord("font", "z", 1, 3);
-        }
+        const QString path = ArchiveHolding({{"../escape.txt", 2}, {"fine.txt", 2}, {"font", 3}});
         Form->OpenArchive(path);
         Form->SelectRows({0, 1, 2});
         Form->ExtractButtonClick();
         QCOMPARE(Dialogs->Shown, QStringList{"error: Failed to open file escape.txt for writing."});
         QCOMPARE(Form->StatusText(), QStringLiteral(" Extracted 3 item(s)."));
         QVERIFY(!QFile::exists(Q(Dir->Path() + "/../escape.txt")));
-        QCOMPARE(ReadBytes(*Dir / "fine.txt"), Bytes("y"));
+        QCOMPARE(ReadBytes(*Dir / "fine.txt"), Bytes("f")); // one byte: the first of the key
     }
 
     void securityDialogTexts() {
@@ -269,14 +264,7 @@ private slots:
     }
 
     void typeTextsAndIcons() {
-        const QString path = ArchiveWith(0);
-        {
-            TQrex a;
-            a.SetFileName(path.toStdString());
-            a.Open();
-            a.WriteRecord("seven", "7", 1, 7);
-            a.WriteRecord("none", "0", 1, 0);
-        }
+        const QString path = ArchiveHolding({{"seven", 7}, {"none", 0}});
         Form->OpenArchive(path);
         auto* model = Form->ListView()->model();
         QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("[0007h]"));
