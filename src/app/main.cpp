@@ -6,6 +6,7 @@
 #include "app/Screenshots.hpp"
 
 #include <QApplication>
+#include <QScreen>
 
 #include <clocale>
 
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
 
     TQtDialogs dialogs;
     TMainForm window(dialogs);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) // centred at start
+        window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
     window.FormCreate(arguments.size() >= 2 ? arguments[1] : QString());
     return QApplication::exec();
