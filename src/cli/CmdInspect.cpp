@@ -157,6 +157,10 @@ int RunVerify(const std::vector<std::string>& words) {
         },
         std::max(1u, std::thread::hardware_concurrency()));
     progress.Done();
+    if (!read) {
+        Fail(args.Positional()[0] + ": cannot read the archive");
+        return ExitFailure;
+    }
     std::sort(failures.begin(), failures.end());
     for (const auto& f : failures) Fail(f.second);
     std::printf("%d records verified, %d bad.\n", good + bad, bad);
