@@ -1,34 +1,17 @@
 #include "app/PageBrowser.hpp"
 
+#include "app/BitmapView.hpp"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-class TPageBrowser::TView final : public QWidget {
-public:
-    explicit TView(TPageBrowser& owner) : FOwner(owner) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setMinimumSize(64, 64);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const TBitmapEx view = FOwner.RenderView();
-        if (view.Empty()) return;
-        QPainter(this).drawImage(0, 0, QImage(reinterpret_cast<const uchar*>(view.Pixels()), view.Width(), view.Height(),
-                                              QImage::Format_ARGB32));
-    }
-
-private:
-    TPageBrowser& FOwner;
-};
 
 TPageBrowser::TPageBrowser(QWidget* parent) : QWidget(parent) {
-    FView = new TView(*this);
+    FView = new TBitmapView([this](TPoint2) { return RenderView(); });
+    FView->setMinimumSize(64, 64);
     FLeftButton = new QToolButton;
     FLeftButton->setArrowType(Qt::LeftArrow);
     FLeftButton->setObjectName(QStringLiteral("LeftButton"));

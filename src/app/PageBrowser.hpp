@@ -10,6 +10,7 @@
 class QCheckBox;
 class QLabel;
 class QToolButton;
+class TBitmapView;
 
 class TPageBrowser final : public QWidget {
 public:
@@ -26,12 +27,11 @@ public:
     TBitmapEx RenderView() const;
 
 private:
-    class TView;
     void UpdateIndexLabel();
 
     TPageView FPages;
     std::int32_t FPage = 0;
-    TView* FView;
+    TBitmapView* FView;
     QToolButton* FLeftButton;
     QToolButton* FRightButton;
     QLabel* FIndexLabel;

@@ -1,31 +1,15 @@
 #include "app/PreviewFm.hpp"
 
+#include "app/BitmapView.hpp"
 #include "app/Extras.hpp"
 #include "app/RecordListModel.hpp"
 
 #include <QFrame>
-#include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-class TPreviewForm::TFontBox final : public QWidget {
-public:
-    explicit TFontBox(TPreviewForm& owner) : FOwner(owner) { setAttribute(Qt::WA_OpaquePaintEvent); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const TBitmapEx view = FOwner.RenderFont({width(), height()});
-        if (view.Empty()) return;
-        QPainter(this).drawImage(0, 0, QImage(reinterpret_cast<const uchar*>(view.Pixels()), view.Width(), view.Height(),
-                                              QImage::Format_ARGB32));
-    }
-
-private:
-    TPreviewForm& FOwner;
-};
 
 TPreviewForm::TPreviewForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Preview"));
@@ -52,8 +36,7 @@ TPreviewForm::TPreviewForm(QWidget* parent) : QDialog(parent) {
     info->addStretch(1);
     // Both sheets belong to the window whether the tabs show them or not.
     FBrowser = new TPageBrowser(this);
-    FFontBox = new TFontBox(*this);
-    FFontBox->setParent(this);
+    FFontBox = new TBitmapView([this](TPoint2 size) { return RenderFont(size); }, this);
     FBrowser->hide();
     FFontBox->hide();
     FSheets->addTab(FInfoSheet, QStringLiteral("Info"));

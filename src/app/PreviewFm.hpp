@@ -10,6 +10,7 @@
 
 class QLabel;
 class QTabWidget;
+class TBitmapView;
 
 class TPreviewForm final : public QDialog {
 public:
@@ -26,7 +27,6 @@ public:
     TBitmapEx RenderFont(TPoint2 size) const;
 
 private:
-    class TFontBox;
     void ShowLabels();
 
     TRecordPreview FRecord;
@@ -34,5 +34,5 @@ private:
     QTabWidget* FSheets;
     QWidget* FInfoSheet;
     TPageBrowser* FBrowser;
-    TFontBox* FFontBox;
+    TBitmapView* FFontBox;
 };

@@ -1,5 +1,6 @@
 #include "app/nwkColorBox.hpp"
 
+#include "app/BitmapView.hpp"
 #include "imaging/VornexaConv.hpp"
 
 #include <QImage>
@@ -65,11 +66,7 @@ TBitmapEx TNWKColorBox::Render() const {
 
 void TNWKColorBox::paintEvent(QPaintEvent*) {
     if (!isVisible()) return;
-    const TBitmapEx bitmap = Render();
-    if (bitmap.Empty()) return;
-    const QImage image(reinterpret_cast<const uchar*>(bitmap.Pixels()), bitmap.Width(), bitmap.Height(),
-                       QImage::Format_ARGB32);
-    QPainter(this).drawImage(0, 0, image);
+    PaintBitmap(*this, Render());
 }
 
 void TNWKColorBox::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,5 +1,6 @@
 #include "app/nwkProgressBar.hpp"
 
+#include "app/BitmapView.hpp"
 #include "imaging/VornexaConv.hpp"
 
 #include <QImage>
@@ -185,9 +186,7 @@ TBitmapEx TNWKGauge::Render() const {
 
 void TNWKGauge::paintEvent(QPaintEvent*) {
     if (!isVisible()) return;
-    const TBitmapEx b = Render();
-    if (b.Empty()) return;
-    QPainter(this).drawImage(0, 0, QImage(reinterpret_cast<const uchar*>(b.Pixels()), b.Width(), b.Height(), QImage::Format_ARGB32));
+    PaintBitmap(*this, Render());
 }
 
 void TNWKGauge::SetFromPointer(QPointF at) {
