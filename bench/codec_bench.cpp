@@ -1,6 +1,6 @@
 // PNG load and save, JPEG load: our loaders beside minimal programs that
 // call libpng and libjpeg-turbo directly on the same bytes (the floors).
-#include "archive/Streams.hpp"
+#include "io/Streams.hpp"
 #include "imaging/VornexaJPG.hpp"
 #include "imaging/VornexaPNG.hpp"
 
@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <vector>
+
+using namespace vx;
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace vx;
+
 namespace {
 
 constexpr std::int64_t Size = 64 << 20;

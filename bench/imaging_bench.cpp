@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace vx;
+
 namespace {
 
 constexpr std::int32_t Side = 4096; // 16 Mpixel

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace vx;
+
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     const std::string path = argc > 2 ? argv[2] : "/tmp/index-bench.qrex";

@@ -1,8 +1,8 @@
 // Opening an archive of 100 000 records in the main window and showing the
 // list (offscreen): the time from Open to a painted window, beside the
 // container's own Open (the floor: reading the index).
-#include "app/Dialogs.hpp"
-#include "app/MainFm.hpp"
+#include "gui/Dialogs.hpp"
+#include "gui/MainFm.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+using namespace vx;
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

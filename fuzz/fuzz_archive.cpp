@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace vx;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path = [] {
         char pattern[] = "/tmp/fuzz-archive.XXXXXX";

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+using namespace vx;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 1 << 16) return 0;
     const int count = static_cast<int>(size);

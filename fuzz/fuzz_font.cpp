@@ -1,7 +1,9 @@
-#include "app/PreviewRender.hpp"
+#include "tasks/PreviewRender.hpp"
 #include "imaging/BitmapFonts.hpp"
 
 #include <vector>
+
+using namespace vx;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TMemoryStream stream(std::vector<std::uint8_t>(data, data + size));

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+using namespace vx;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
     TBitmapEx bitmap;

@@ -1,8 +1,10 @@
 #include "archive/ArchiveLayout.hpp"
 
-#include "archive/StreamEx.hpp"
+#include "io/StreamEx.hpp"
 
 #include <cstring>
+
+namespace vx {
 
 namespace layout {
 
@@ -68,3 +70,5 @@ void WriteTableAt(TStream& stream, std::int64_t offset, const std::vector<TRecor
 }
 
 } // namespace layout
+
+}  // namespace vx

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace vx {
+
 namespace layout {
 
 constexpr std::int64_t MaxArchiveSize = 0x7FFFFFFF; // offsets are signed 32-bit
@@ -26,3 +28,5 @@ void AppendTable(const std::vector<TRecordInfo>& records, std::vector<std::uint8
 void WriteTableAt(TStream& stream, std::int64_t offset, const std::vector<TRecordInfo>& records);
 
 } // namespace layout
+
+}  // namespace vx

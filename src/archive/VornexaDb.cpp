@@ -2,11 +2,13 @@
 #include "archive/VornexaDb.hpp"
 
 #include "archive/ArchiveLayout.hpp"
-#include "archive/DateTime.hpp"
-#include "archive/StreamEx.hpp"
+#include "io/DateTime.hpp"
+#include "io/StreamEx.hpp"
 
 #include <algorithm>
 #include <cstring>
+
+namespace vx {
 
 namespace {
 
@@ -192,3 +194,5 @@ void TQrex::ResetKey() {
     Wipe(FKey, sizeof FKey);
     FKeyLength = 0;
 }
+
+}  // namespace vx

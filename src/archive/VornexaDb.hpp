@@ -5,13 +5,16 @@
 // let an error escape.
 #pragma once
 
-#include "archive/Streams.hpp"
+#include "io/Streams.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace vx {
 
 enum TOpenModes : std::uint8_t { opUpdate = 0, opOverwrite = 1, opReadOnly = 2 };
 
@@ -125,7 +128,17 @@ public:
     bool SwapRecords(int a, int b);
     bool SortRecords();
 
+    // Why the last operation that answered false failed, in words a user can act on
+    // ("key table lies past the end of the file"); empty after a success.
+    const std::string& ErrorText() const { return FErrorText; }
+
 private:
+    // Keeps the reason of a failure; returns false, so that `return Fail("why");`
+    // reads as the reason it gives. Not for the worker threads of a batch.
+    bool Fail(std::string reason) const {
+        FErrorText = std::move(reason);
+        return false;
+    }
     // One record of a rebuilt file: copied from the archive, or new.
     struct TNewEntry {
         TRecordInfo Info;
@@ -146,8 +159,11 @@ private:
     TArchiveHeader FHeader{};
     std::uint8_t FKey[57] = {};
     std::int32_t FKeyLength = 0;
+    mutable std::string FErrorText;
 };
 
 // Keys compare equal after folding A to Z to a to z; nothing else is folded.
 std::string FoldKey(const std::string& key);
 bool SameKey(const std::string& a, const std::string& b);
+
+}  // namespace vx

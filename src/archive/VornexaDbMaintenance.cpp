@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+namespace vx {
+
 bool TQrex::Rebuild(TFileStream& archive, std::vector<TNewEntry>& entries) {
     // The new file is written beside the archive under a unique name and
     // renamed over it in one step, while the archive is still locked: at
@@ -117,3 +119,5 @@ bool TQrex::SortRecords() {
                      [](const TRecordInfo& x, const TRecordInfo& y) { return x.DataType < y.DataType; });
     return WriteTable();
 }
+
+}  // namespace vx

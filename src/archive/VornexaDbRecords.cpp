@@ -3,7 +3,7 @@
 #include "archive/VornexaDb.hpp"
 
 #include "archive/ArchiveLayout.hpp"
-#include "archive/DateTime.hpp"
+#include "io/DateTime.hpp"
 #include "coding/Blowfish.hpp"
 #include "coding/VornexaData.hpp"
 #include "coding/VornexaMD5.hpp"
@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
+
+namespace vx {
 
 namespace {
 
@@ -287,3 +289,5 @@ bool TQrex::ReadRecords(const std::vector<std::string>& keys, const TRecordVisit
     work();
     return true;
 }
+
+}  // namespace vx

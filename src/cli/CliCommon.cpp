@@ -1,6 +1,6 @@
 #include "cli/CliCommon.hpp"
 
-#include "app/Extras.hpp"
+#include "tasks/Extras.hpp"
 
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+
+namespace vx {
 
 const std::vector<TOptionSpec> PasswordOptions = {
     {"password-file", 0, true}, {"ask-password", 0, false}, {"base64", 0, false}};
@@ -216,3 +218,5 @@ void TProgressLine::Done() {
     }
     FShown = false;
 }
+
+}  // namespace vx

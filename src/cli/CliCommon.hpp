@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace vx {
+
 enum TExitCode { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
 
 // A command line that does not fit the command's usage.
@@ -67,3 +69,5 @@ private:
     bool FShown = false;
     long long FLastMs = 0;
 };
+
+}  // namespace vx

@@ -1,9 +1,11 @@
 // Commands that write: create, add, remove, rename, swap, sort.
-#include "app/Extras.hpp"
+#include "tasks/Extras.hpp"
 #include "cli/Commands.hpp"
 
 #include <cstdio>
 #include <thread>
+
+namespace vx {
 
 int RunCreate(const std::vector<std::string>& words) {
     const TArgs args(words, {{"force", 'f', false}});
@@ -128,3 +130,5 @@ int RunSort(const std::vector<std::string>& words) {
     }
     return ExitOk;
 }
+
+}  // namespace vx

@@ -1,14 +1,16 @@
 // Commands for image records: add-image and preview.
-#include "app/Extras.hpp"
-#include "app/ImageTasks.hpp"
-#include "app/PreviewRender.hpp"
-#include "app/RecordPreview.hpp"
+#include "tasks/Extras.hpp"
+#include "tasks/ImageTasks.hpp"
+#include "tasks/PreviewRender.hpp"
+#include "tasks/RecordPreview.hpp"
 #include "cli/Commands.hpp"
 #include "imaging/VornexaBmpLoad.hpp"
 #include "imaging/VornexaConv.hpp"
 
 #include <cstdio>
 #include <regex>
+
+namespace vx {
 
 namespace {
 
@@ -149,3 +151,5 @@ int RunPreview(const std::vector<std::string>& words) {
     }
     return ExitOk;
 }
+
+}  // namespace vx

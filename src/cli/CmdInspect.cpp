@@ -1,7 +1,7 @@
 // Commands that look at an archive: list, info, verify.
-#include "app/Extras.hpp"
-#include "app/RecordPreview.hpp"
-#include "archive/DateTime.hpp"
+#include "tasks/Extras.hpp"
+#include "tasks/RecordPreview.hpp"
+#include "io/DateTime.hpp"
 #include "cli/Commands.hpp"
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 #include <iostream>
+
+namespace vx {
 
 namespace {
 
@@ -166,3 +168,5 @@ int RunVerify(const std::vector<std::string>& words) {
     std::printf("%d records verified, %d bad.\n", good + bad, bad);
     return bad ? ExitFailure : ExitOk;
 }
+
+}  // namespace vx

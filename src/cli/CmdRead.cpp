@@ -1,6 +1,6 @@
 // Commands that read records out: extract, cat.
-#include "app/Extras.hpp"
-#include "app/ImageTasks.hpp"
+#include "tasks/Extras.hpp"
+#include "tasks/ImageTasks.hpp"
 #include "cli/Commands.hpp"
 
 #include <unistd.h>
@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+
+namespace vx {
 
 int RunExtract(const std::vector<std::string>& words) {
     auto specs = PasswordOptions;
@@ -115,3 +117,5 @@ int RunCat(const std::vector<std::string>& words) {
     }
     return ExitOk;
 }
+
+}  // namespace vx

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace vx {
+
 struct TCommand {
     const char* Name;
     const char* Synopsis;   // the arguments after the command's name
@@ -30,3 +32,5 @@ int RunSwap(const std::vector<std::string>& words);
 int RunSort(const std::vector<std::string>& words);
 int RunAddImage(const std::vector<std::string>& words);
 int RunPreview(const std::vector<std::string>& words);
+
+}  // namespace vx

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iostream>
 
+namespace vx {
+
 namespace {
 
 const char* const PasswordHelp =
@@ -80,6 +82,10 @@ void PrintCommandHelp(const TCommand& c) {
 }
 
 } // namespace
+
+}  // namespace vx
+
+using namespace vx;
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");

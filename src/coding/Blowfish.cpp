@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace vx {
+
 namespace {
 
 std::uint32_t LoadBE(const std::uint8_t* p) {
@@ -159,3 +161,5 @@ void BlowfishDecrypt(std::uint8_t* buffer, std::int64_t size, const std::uint8_t
     }
     BlowfishBurn(ctx);
 }
+
+}  // namespace vx

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+namespace vx {
+
 struct TBlowfishContext {
     std::uint8_t InitVector[8];
     std::uint8_t Chain[8];
@@ -27,3 +29,5 @@ void BlowfishEncrypt(std::uint8_t* buffer, std::int64_t size, const std::uint8_t
                      std::uint32_t w0, std::uint32_t w1);
 void BlowfishDecrypt(std::uint8_t* buffer, std::int64_t size, const std::uint8_t* key, int keyLength,
                      std::uint32_t w0, std::uint32_t w1);
+
+}  // namespace vx

@@ -2,6 +2,8 @@
 // fractional part of pi, in order, 32 bits per entry (P first, then S0 to S3).
 #include "coding/BlowfishTables.hpp"
 
+namespace vx {
+
 const std::array<std::uint32_t, 18> BlowfishInitialP = {{
     0x243F6A88, 0x85A308D3, 0x13198A2E, 0x03707344, 0xA4093822, 0x299F31D0,
     0x082EFA98, 0xEC4E6C89, 0x452821E6, 0x38D01377, 0xBE5466CF, 0x34E90C6C,
@@ -190,3 +192,5 @@ const std::array<std::array<std::uint32_t, 256>, 4> BlowfishInitialS = {{
         0xB74E6132, 0xCE77E25B, 0x578FDFE3, 0x3AC372E6,
     }},
 }};
+
+}  // namespace vx

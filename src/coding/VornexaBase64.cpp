@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace vx {
+
 namespace {
 
 constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -65,3 +67,5 @@ int Base64Decode(const char* source, std::uint8_t* dest, int count) {
     }
     return out;
 }
+
+}  // namespace vx

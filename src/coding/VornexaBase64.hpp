@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <string>
 
+namespace vx {
+
 int Base64Encode(const std::uint8_t* source, char* dest, int count);
 std::string Base64EncodeString(const std::uint8_t* source, int count);
 // Writes at most 3 * (count / 4) bytes.
 int Base64Decode(const char* source, std::uint8_t* dest, int count);
+
+}  // namespace vx

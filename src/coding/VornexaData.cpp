@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace vx {
+
 namespace {
 
 int ZlibLevel(TPackLevel level) {
@@ -91,3 +93,5 @@ bool InflateExact(const void* source, std::int32_t sourceSize, void* dest, std::
     inflateEnd(&zs);
     return exact;
 }
+
+}  // namespace vx

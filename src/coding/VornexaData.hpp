@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace vx {
+
 enum TPackLevel : std::uint8_t { plFast = 0, plNormal = 1, plBest = 2 };
 
 // The size of the complete stream (which may exceed the capacity, of which
@@ -17,3 +19,5 @@ std::int32_t DecompressBuffer(const void* source, void* dest, std::int32_t sourc
 // True when the source begins with a sound zlib stream of exactly
 // expectedSize bytes, which are then in dest. Empty streams count.
 bool InflateExact(const void* source, std::int32_t sourceSize, void* dest, std::int32_t expectedSize);
+
+}  // namespace vx

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace vx {
+
 namespace {
 
 inline std::uint32_t Rotl(std::uint32_t x, int s) { return (x << s) | (x >> (32 - s)); }
@@ -148,3 +150,5 @@ void MD5Digest(const void* data, std::uint32_t count, std::uint8_t digest[16]) {
     MD5Update(ctx, data, count);
     MD5Final(ctx, digest);
 }
+
+}  // namespace vx

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace vx {
+
 struct TMD5Context {
     std::uint32_t State[4];
     std::uint32_t Count[2]; // message bits, low word first
@@ -18,3 +20,5 @@ void MD5Update(TMD5Context& ctx, const void* data, std::uint32_t count);
 void MD5Final(TMD5Context& ctx, std::uint8_t digest[16]);
 void MD5Transform(std::uint32_t state[4], const std::uint8_t block[64]);
 void MD5Digest(const void* data, std::uint32_t count, std::uint8_t digest[16]);
+
+}  // namespace vx

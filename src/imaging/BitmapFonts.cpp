@@ -1,9 +1,11 @@
 #include "imaging/BitmapFonts.hpp"
 
-#include "archive/StreamEx.hpp"
+#include "io/StreamEx.hpp"
 #include "imaging/ImageDrawing.hpp"
 
 #include <algorithm>
+
+namespace vx {
 
 bool TBitmapFont::LoadFromStream(TStream& stream, TTextureSetHeader& header) {
     std::uint8_t head[16];
@@ -68,3 +70,5 @@ void TBitmapFont::TextOutSolid(const std::string& text, TBitmapEx& dest, std::in
                                std::uint32_t color) const {
     TextOut(text, dest, x, y, color, color);
 }
+
+}  // namespace vx

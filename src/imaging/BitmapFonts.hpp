@@ -2,12 +2,14 @@
 // whose patterns are the glyph images. Characters are bytes.
 #pragma once
 
-#include "archive/Streams.hpp"
+#include "io/Streams.hpp"
 #include "imaging/TextureStream.hpp"
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace vx {
 
 struct TGlyphSize {
     std::int32_t Width = 0; // the advance
@@ -37,3 +39,5 @@ private:
     // The glyph of a character, or -1.
     int GlyphOf(unsigned char c) const;
 };
+
+}  // namespace vx

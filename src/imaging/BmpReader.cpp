@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+namespace vx {
+
 namespace {
 
 std::uint32_t U16(const std::uint8_t* p) { return p[0] | (std::uint32_t{p[1]} << 8); }
@@ -176,3 +178,5 @@ bool ReadBmp(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap) {
     }
     return true;
 }
+
+}  // namespace vx

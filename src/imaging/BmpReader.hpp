@@ -9,5 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vx {
+
 // A failed read leaves the bitmap as it was.
 bool ReadBmp(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap);
+
+}  // namespace vx

@@ -3,6 +3,8 @@
 #include "imaging/ImageFx.hpp"
 #include "imaging/VornexaConv.hpp"
 
+namespace vx {
+
 TRect2 PatternRect(const TBitmapEx& bitmap, TPoint2 patternSize, std::int32_t index) {
     const std::int32_t width = bitmap.Width(), height = bitmap.Height();
     if (width <= 0 || height <= 0) return {};
@@ -80,3 +82,5 @@ void DrawPatternGradient(TBitmapEx& dest, const TBitmapEx& source, TPoint2 patte
     if (Locate(dest, source, patternSize, x, y, index, rect))
         BlendRectGradient(dest, source, {x, y}, rect, topColor, bottomColor);
 }
+
+}  // namespace vx

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace vx {
+
 TRect2 PatternRect(const TBitmapEx& bitmap, TPoint2 patternSize, std::int32_t index);
 bool ClipPatternRect(std::int32_t& x, std::int32_t& y, TRect2& srcRect, TPoint2 destSize);
 void BlendRect(TBitmapEx& dest, const TBitmapEx& source, TPoint2 destPoint, const TRect2& srcRect, std::int32_t opacity);
@@ -18,3 +20,5 @@ void DrawPattern(TBitmapEx& dest, const TBitmapEx& source, TPoint2 patternSize, 
                  std::int32_t index);
 void DrawPatternGradient(TBitmapEx& dest, const TBitmapEx& source, TPoint2 patternSize, std::int32_t x, std::int32_t y,
                          std::int32_t index, std::uint32_t topColor, std::uint32_t bottomColor);
+
+}  // namespace vx

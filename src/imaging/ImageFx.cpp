@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+namespace vx {
+
 TTileGeometry TileGeometry(std::int32_t sourceWidth, std::int32_t sourceHeight, TPoint2 textureSize,
                            TPoint2 visibleSize, TPoint2 cellSize) {
     TTileGeometry g;
@@ -118,3 +120,5 @@ std::uint32_t LerpColor(std::uint32_t a, std::uint32_t b, std::int32_t t) {
         out |= std::min<std::uint32_t>(((Channel(a, k) * w) >> 8) + ((Channel(b, k) * (256 - w)) >> 8), 255) << (8 * k);
     return out;
 }
+
+}  // namespace vx

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace vx {
+
 // The texture count of a tiling: patterns per texture and textures needed.
 struct TTileGeometry {
     std::int32_t SourceColumns = 0, SourceRows = 0, Patterns = 0;
@@ -25,3 +27,5 @@ void BlendLine(const std::uint32_t* source, std::uint32_t* dest, std::int32_t co
 // color in pixel order.
 void BlendLineModulated(const std::uint32_t* source, std::uint32_t* dest, std::int32_t count, std::uint32_t color);
 std::uint32_t LerpColor(std::uint32_t a, std::uint32_t b, std::int32_t t);
+
+}  // namespace vx

@@ -1,9 +1,11 @@
 #include "imaging/TextureStream.hpp"
 
-#include "archive/StreamEx.hpp"
+#include "io/StreamEx.hpp"
 #include "imaging/VornexaConv.hpp"
 
 #include <vector>
+
+namespace vx {
 
 void EncodeTextureSetHeader(const TTextureSetHeader& h, std::uint8_t out[TextureSetHeaderSize]) {
     out[0] = h.Format;
@@ -71,3 +73,5 @@ bool ReadTextureSet(TStream& stream, TBitmapEx& bitmap, TTextureSetHeader& heade
     }
     return true;
 }
+
+}  // namespace vx

@@ -3,10 +3,12 @@
 // records.
 #pragma once
 
-#include "archive/Streams.hpp"
+#include "io/Streams.hpp"
 #include "imaging/VornexaBmp.hpp"
 
 #include <cstdint>
+
+namespace vx {
 
 struct TTextureSetHeader {
     std::uint8_t Format = 0;
@@ -29,3 +31,5 @@ bool WriteTextureSet(TStream& stream, const TBitmapEx& bitmap, const TTextureSet
 // whose pixels the rest of the stream cannot back is refused before
 // anything is allocated, the bitmap untouched.
 bool ReadTextureSet(TStream& stream, TBitmapEx& bitmap, TTextureSetHeader& header);
+
+}  // namespace vx

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace vx {
+
 bool TBitmapEx::SizeAllowed(std::int64_t width, std::int64_t height) {
     return width >= 0 && height >= 0 && width <= MaxBitmapSide && height <= MaxBitmapSide &&
            width * height <= MaxBitmapPixels;
@@ -109,3 +111,5 @@ void ForceOpaque(TBitmapEx& bitmap) {
 }
 
 void FillBitmap(TBitmapEx& bitmap, std::uint32_t color) { bitmap.Fill(color); }
+
+}  // namespace vx

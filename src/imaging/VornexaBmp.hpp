@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace vx {
+
 // Bitmaps larger than this are refused: no outside size may make us
 // allocate more than 256 MiB of pixels (8192 x 8192).
 constexpr std::int64_t MaxBitmapPixels = std::int64_t{1} << 26;
@@ -72,3 +74,5 @@ private:
 void ForceOpaque(TBitmapEx& bitmap);
 // Every pixel becomes SwapRedBlue(color).
 void FillBitmap(TBitmapEx& bitmap, std::uint32_t color);
+
+}  // namespace vx

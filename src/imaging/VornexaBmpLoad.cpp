@@ -1,12 +1,14 @@
 #include "imaging/VornexaBmpLoad.hpp"
 
-#include "archive/Streams.hpp"
+#include "io/Streams.hpp"
 #include "imaging/BmpReader.hpp"
 #include "imaging/VornexaJPG.hpp"
 #include "imaging/VornexaPNG.hpp"
 #include "imaging/VornexaTGA.hpp"
 
 #include <vector>
+
+namespace vx {
 
 TImageFileKind ImageKindOfFile(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -38,3 +40,5 @@ bool LoadImageFile(const std::string& path, TBitmapEx& bitmap, int kind) {
 }
 
 bool SaveImageFile(const std::string& path, const TBitmapEx& bitmap) { return SavePng(path, bitmap, 9); }
+
+}  // namespace vx

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vx {
+
 enum TImageFileKind : std::uint8_t { ifBitmap = 0, ifTarga = 1, ifJpeg = 2, ifPng = 3, ifAuto = 4 };
 
 TImageFileKind ImageKindOfFile(const std::string& path);
@@ -15,3 +17,5 @@ bool LoadImageFile(const std::string& path, TBitmapEx& bitmap, int kind = ifAuto
 bool LoadBmp(const std::string& path, TBitmapEx& bitmap);
 // PNG at zlib level 9.
 bool SaveImageFile(const std::string& path, const TBitmapEx& bitmap);
+
+}  // namespace vx

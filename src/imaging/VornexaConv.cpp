@@ -5,6 +5,8 @@
 #include <numbers>
 #include <vector>
 
+namespace vx {
+
 const std::array<std::int32_t, ColorFormatCount> FormatBytes = {1, 2, 4, 2, 2, 4, 2, 2, 2, 1, 1};
 
 namespace {
@@ -222,3 +224,5 @@ void MaskLineByKey(const std::uint32_t* source, std::uint32_t* dest, std::int32_
         dest[i] = PackColor(c);
     }
 }
+
+}  // namespace vx

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vx {
+
 enum TColorFormatId : std::uint8_t {
     COLOR_R3G3B2 = 0,
     COLOR_R5G6B5 = 1,
@@ -51,3 +53,5 @@ double CosineRamp(double x);
 // colours within the tolerance fade in along a cosine ramp, all others 255.
 void MaskLineByKey(const std::uint32_t* source, std::uint32_t* dest, std::int32_t count, std::int32_t tolerance,
                    std::uint32_t keyColor);
+
+}  // namespace vx

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace vx {
+
 // The smallest power of two strictly greater than v (v >= 1).
 std::int32_t NextPowerOfTwo(std::int32_t v);
 bool IsPowerOfTwo(std::int32_t v);
@@ -23,3 +25,5 @@ struct TRect2 {
     std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0; // Right and Bottom exclusive
     friend bool operator==(const TRect2&, const TRect2&) = default;
 };
+
+}  // namespace vx

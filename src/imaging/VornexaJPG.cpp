@@ -1,6 +1,6 @@
 #include "imaging/VornexaJPG.hpp"
 
-#include "archive/Streams.hpp"
+#include "io/Streams.hpp"
 
 #include <cstdio>
 #include <csetjmp>
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+
+namespace vx {
 
 namespace {
 
@@ -67,3 +69,5 @@ bool LoadJpeg(const std::string& path, TBitmapEx& bitmap) {
     std::vector<std::uint8_t> bytes;
     return ReadWholeFile(path, bytes) && ReadJpegBytes(bytes.data(), bytes.size(), bitmap);
 }
+
+}  // namespace vx

@@ -7,5 +7,9 @@
 #include <cstdint>
 #include <string>
 
+namespace vx {
+
 bool LoadJpeg(const std::string& path, TBitmapEx& bitmap);
 bool ReadJpegBytes(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap);
+
+}  // namespace vx

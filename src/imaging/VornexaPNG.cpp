@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+namespace vx {
+
 namespace {
 
 struct TReadSource {
@@ -149,3 +151,5 @@ bool SavePng(const std::string& path, const TBitmapEx& bitmap, int level) {
     auto file = TFileStream::Open(path, TFileAccess::Create, TFileShare::Exclusive);
     return file && WritePng(*file, bitmap, level);
 }
+
+}  // namespace vx

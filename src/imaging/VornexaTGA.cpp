@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+namespace vx {
+
 bool LoadTarga(const std::string& path, TBitmapEx& bitmap) {
     auto file = TFileStream::Open(path, TFileAccess::Read, TFileShare::DenyWrite);
     return file && ReadTarga(*file, bitmap);
@@ -75,3 +77,5 @@ void FlipVertical(TBitmapEx& bitmap) {
 void MirrorHorizontal(TBitmapEx& bitmap) {
     for (std::int32_t r = 0; r < bitmap.Height(); ++r) std::reverse(bitmap.Scanline(r), bitmap.Scanline(r) + bitmap.Width());
 }
+
+}  // namespace vx

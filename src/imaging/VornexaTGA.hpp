@@ -1,11 +1,13 @@
 // Truevision TGA: true colour, 24 or 32 bits, plain or run-length packed.
 #pragma once
 
-#include "archive/Streams.hpp"
+#include "io/Streams.hpp"
 #include "imaging/VornexaBmp.hpp"
 
 #include <cstdint>
 #include <string>
+
+namespace vx {
 
 bool LoadTarga(const std::string& path, TBitmapEx& bitmap);
 // A failed read leaves the bitmap as it was.
@@ -15,3 +17,5 @@ bool ReadTarga(TStream& stream, TBitmapEx& bitmap);
 bool ReadTargaRle(TStream& stream, std::uint8_t* buffer, std::int64_t byteCount, int bytesPerPixel);
 void FlipVertical(TBitmapEx& bitmap);
 void MirrorHorizontal(TBitmapEx& bitmap);
+
+}  // namespace vx

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+namespace vx {
+
 class ArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -40,3 +42,5 @@ protected:
     std::string Path = Dir / "a.qrex";
     TQrex Archive;
 };
+
+}  // namespace vx

@@ -1,5 +1,7 @@
 #include "ArchiveFixture.hpp"
 
+using namespace vx;
+
 namespace {
 // A one-record archive with its fields patched.
 std::vector<std::uint8_t> Patched(std::vector<std::uint8_t> bytes, std::size_t at, std::int32_t value) {

@@ -1,5 +1,7 @@
 #include "ArchiveFixture.hpp"
 
+using namespace vx;
+
 namespace {
 
 struct Item {

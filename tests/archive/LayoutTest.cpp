@@ -1,6 +1,8 @@
 #include "ArchiveFixture.hpp"
 
-#include "archive/DateTime.hpp"
+#include "io/DateTime.hpp"
+
+using namespace vx;
 
 TEST_F(ArchiveTest, FreshArchiveIsTwelveBytes) {
     EXPECT_EQ(File(), FromHex("51726578 00000000 0C000000"));

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+using namespace vx;
+
 TEST_F(ArchiveTest, AWriterIsRefusedWhileAnotherHoldsTheFile) {
     ASSERT_TRUE(Put("a", "old"));
     const auto before = File();

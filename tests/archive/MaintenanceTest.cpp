@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+using namespace vx;
+
 TEST_F(ArchiveTest, RemovalRebuildsInKeyTableOrder) {
     ASSERT_TRUE(Put("one", "1111"));
     ASSERT_TRUE(Put("two", "22222222"));

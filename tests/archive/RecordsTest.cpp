@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+using namespace vx;
+
 TEST_F(ArchiveTest, RoundTripAndReplacement) {
     ASSERT_TRUE(Put("README.TXT", "first"));
     ASSERT_TRUE(Put("other", "keep"));

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+using namespace vx;
+
 namespace {
 
 struct RunResult {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vx;
+
 namespace {
 std::vector<std::uint8_t> Decode(const std::string& text) {
     std::vector<std::uint8_t> out(text.size());

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+using namespace vx;
+
 namespace {
 const std::uint8_t ZeroIv[8] = {};
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vx;
+
 TEST(Compression, ExactStreams) {
     std::uint8_t out[64];
     EXPECT_EQ(8, CompressBuffer("", out, 0, sizeof out, plBest));

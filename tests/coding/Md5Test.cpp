@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+using namespace vx;
+
 namespace {
 
 std::string HexDigest(const std::string& message) {

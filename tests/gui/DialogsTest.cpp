@@ -1,13 +1,13 @@
-#include "app/ImageFm.hpp"
-#include "app/ImagePreviewFm.hpp"
-#include "app/MainFm.hpp"
-#include "app/PreviewFm.hpp"
-#include "app/nwkColorBox.hpp"
-#include "app/nwkProgressBar.hpp"
+#include "gui/ImageFm.hpp"
+#include "gui/ImagePreviewFm.hpp"
+#include "gui/MainFm.hpp"
+#include "gui/PreviewFm.hpp"
+#include "gui/nwkColorBox.hpp"
+#include "gui/nwkProgressBar.hpp"
 #include "imaging/VornexaBmpLoad.hpp"
 #include "imaging/VornexaTGA.hpp"
 #include "support/TempDir.hpp"
-#include "gui/FakeDialogs.hpp"
+#include "support/FakeDialogs.hpp"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -16,8 +16,9 @@
 #include <QSpinBox>
 #include <QTest>
 
-namespace {
+using namespace vx;
 
+namespace {
 
 QString Picture(const TempDir& dir, const std::string& name, std::int32_t w, std::int32_t h) {
     TBitmapEx b(w, h);
@@ -254,3 +255,4 @@ private slots:
 
 QTEST_MAIN(DialogsTest)
 #include "DialogsTest.moc"
+

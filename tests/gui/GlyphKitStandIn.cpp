@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace vx;
+
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     TQrex archive;

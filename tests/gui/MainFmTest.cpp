@@ -1,7 +1,7 @@
-#include "app/AuthFm.hpp"
-#include "app/MainFm.hpp"
+#include "gui/AuthFm.hpp"
+#include "gui/MainFm.hpp"
 #include "support/TempDir.hpp"
-#include "gui/FakeDialogs.hpp"
+#include "support/FakeDialogs.hpp"
 
 #include <QAction>
 #include <QCheckBox>
@@ -13,8 +13,9 @@
 
 #include <fstream>
 
-namespace {
+using namespace vx;
 
+namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -276,3 +277,4 @@ private slots:
 
 QTEST_MAIN(MainFmTest)
 #include "MainFmTest.moc"
+

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace vx;
+
 namespace {
 std::uint32_t RoundTrip(std::uint32_t pixel, TColorFormatId format) {
     std::uint8_t stored[4] = {};

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+using namespace vx;
+
 namespace {
 
 const std::string Data = VX_TEST_DATA;

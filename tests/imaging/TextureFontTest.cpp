@@ -1,10 +1,12 @@
-#include "app/PreviewRender.hpp"
-#include "archive/StreamEx.hpp"
+#include "tasks/PreviewRender.hpp"
+#include "io/StreamEx.hpp"
 #include "imaging/BitmapFonts.hpp"
 #include "imaging/TextureStream.hpp"
 #include "imaging/VornexaConv.hpp"
 
 #include <gtest/gtest.h>
+
+using namespace vx;
 
 namespace {
 

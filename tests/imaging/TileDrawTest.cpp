@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vx;
+
 namespace {
 // A source whose every pattern is filled with its own number + 1 (opaque).
 TBitmapEx Numbered(std::int32_t w, std::int32_t h, std::int32_t pw, std::int32_t ph) {

@@ -1,0 +1,17 @@
+// Icons of the tool bar and of the record types: from the desktop's icon
+// theme when it has them, else drawn here, so that every button has one.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+namespace vx {
+
+enum class TAppIcon {
+    New, Open, Secure, File, Image, Remove, Extract, Preview, Up, Down, Sort, Font, AtlasJoin, MeshPort, Register,
+    RecordFile, RecordImage, RecordFont, Application, Lock,
+};
+
+QIcon AppIcon(TAppIcon icon);
+
+}  // namespace vx

@@ -1,0 +1,43 @@
+// Every message box and file dialog of the windows goes through this
+// interface, so that tests can answer them.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace vx {
+
+class IDialogs {
+public:
+    virtual ~IDialogs() = default;
+    virtual void Error(QWidget* parent, const QString& text) = 0;
+    virtual void Information(QWidget* parent, const QString& text) = 0;
+    // Yes/No; true for Yes.
+    virtual bool Confirm(QWidget* parent, const QString& text) = 0;
+    virtual bool Warning(QWidget* parent, const QString& text) = 0;
+    // Empty when cancelled.
+    virtual QString SaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& suffix) = 0;
+    virtual QString OpenFile(QWidget* parent, const QString& title, const QString& filter) = 0;
+    virtual QStringList OpenFiles(QWidget* parent, const QString& title, const QString& filter) = 0;
+};
+
+// The real boxes and dialogs.
+class TQtDialogs final : public IDialogs {
+public:
+    void Error(QWidget* parent, const QString& text) override;
+    void Information(QWidget* parent, const QString& text) override;
+    bool Confirm(QWidget* parent, const QString& text) override;
+    bool Warning(QWidget* parent, const QString& text) override;
+    QString SaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& suffix) override;
+    QString OpenFile(QWidget* parent, const QString& title, const QString& filter) override;
+    QStringList OpenFiles(QWidget* parent, const QString& title, const QString& filter) override;
+};
+
+// Texts of the system use "\r\n" for a line break; Qt wants "\n".
+QString MessageText(const std::string& text);
+// The "|"-parted filters of the system ("QREX files (*.qrex)|*.qrex|...") as Qt filters.
+QString QtFilter(const QString& pairs);
+
+}  // namespace vx

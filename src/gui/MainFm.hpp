@@ -1,0 +1,118 @@
+// The main window: the record list of the one archive of the program, the
+// tool bar with every command, the pop-up menu, the status bar, dropped
+// files and the companion tools. Archive work is done by the core and the
+// tasks of Extras; this class only asks, shows and calls.
+#pragma once
+
+#include "gui/Dialogs.hpp"
+#include "archive/VornexaDb.hpp"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProcess;
+class QTreeView;
+
+namespace vx {
+class TAuthForm;
+class TImageForm;
+class TImagePreviewForm;
+class TPreviewForm;
+class TRecordListModel;
+
+class TMainForm final : public QMainWindow {
+public:
+    explicit TMainForm(IDialogs& dialogs, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    TQrex Archive;
+
+    // The start-up steps; `argument` is the first command-line argument, if any.
+    void FormCreate(const QString& argument);
+
+    // Commands.
+    void NewButtonClick();
+    void OpenButtonClick();
+    void SecureButtonClick();
+    void FileButtonClick();
+    void ImageButtonClick();
+    void PreviewButtonClick();
+    void AddFiles(const QStringList& paths);
+    void RemoveButtonClick();
+    void ExtractButtonClick();
+    void ChangeKeyClick();
+    bool ListViewEdited(int row, const QString& text);
+    void UpButtonClick();
+    void DownButtonClick();
+    void SortButtonClick();
+    void RegisterButtonClick();
+    void FontButtonClick();
+    void AtlasJoinButtonClick();
+    void MeshPortButtonClick();
+    // The files of a drop, in the drop's order.
+    void FilesDropped(const QStringList& paths);
+
+    bool OpenArchive(const QString& path);
+    void RefreshList();
+    void EnableArchiveCommands(bool on);
+    void EnableSelectionCommands(bool on);
+    void ShowStatus(const QString& text);
+
+    // For tests and screenshots.
+    QTreeView* ListView() const { return FListView; }
+    QString StatusText() const;
+    QAction* Action(const QString& name) const;
+    QMenu* PopupMenu() const { return FPopup; }
+    TAuthForm* AuthForm() const { return FAuthForm; }
+    TImageForm* ImageForm() const { return FImageForm; }
+    TImagePreviewForm* ImagePreviewForm() const { return FImagePreviewForm; }
+    TPreviewForm* PreviewForm() const { return FPreviewForm; }
+    std::vector<int> SelectedRows() const;
+    void SelectRows(const std::vector<int>& rows);
+    // The folder searched for the companion tools; the program's own by default.
+    QString ToolFolder;
+    // Told every status text as it is shown (tests follow long commands with it).
+    std::function<void(const QString&)> OnStatus;
+    QString ProgramPath;
+    QString DataHome;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* AddAction(const QString& name, int icon, const QString& hint);
+    void BuildToolBar();
+    void BuildList();
+    void BuildMenu();
+    void PopupMenu1Popup();
+    void ListViewMouseMove();
+    void SaveSelection();
+    void RestoreSelection();
+    void SwapSelection(int i, int j);
+    void ExtractFileRecord(const std::string& key);
+    void ExtractImageRecord(const std::string& key);
+    QString ToolPath(const QString& name) const;
+
+    IDialogs& FDialogs;
+    TRecordListModel* FModel;
+    QTreeView* FListView;
+    QLabel* FStatus;
+    QMenu* FPopup;
+    TAuthForm* FAuthForm;
+    TImagePreviewForm* FImagePreviewForm;
+    TImageForm* FImageForm;
+    TPreviewForm* FPreviewForm;
+    std::vector<bool> FSelection;
+    QProcess* FGlyphKit = nullptr;
+    bool FClosing = false;
+};
+
+}  // namespace vx

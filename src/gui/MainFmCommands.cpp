@@ -1,0 +1,283 @@
+// The main window's commands: archives, records, security, registration and
+// the companion tools.
+#include "gui/AuthFm.hpp"
+#include "tasks/Extras.hpp"
+#include "gui/ImageFm.hpp"
+#include "tasks/ImageTasks.hpp"
+#include "gui/PreviewFm.hpp"
+#include "gui/MainFm.hpp"
+#include "gui/RecordListModel.hpp"
+#include "tasks/RecordPreview.hpp"
+#include "gui/ShellRegister.hpp"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <QTreeView>
+
+namespace vx {
+
+namespace {
+QString Q(const std::string& text) { return QString::fromUtf8(text); }
+std::string S(const QString& text) { return text.toUtf8().toStdString(); }
+} // namespace
+
+void TMainForm::NewButtonClick() {
+    const QString path = FDialogs.SaveFile(this, QStringLiteral("Create a new archive"),
+                                           QStringLiteral("Qrex files (*.qrex)|*.qrex|All files (*.*)|*.*"),
+                                           QStringLiteral("qrex"));
+    if (path.isEmpty()) return;
+    Archive.SetFileName(S(path));
+    Archive.SetOpenMode(opOverwrite);
+    if (Archive.Open()) {
+        Archive.SetOpenMode(opUpdate);
+        Archive.Open();
+        RefreshList();
+        EnableArchiveCommands(true);
+    } else {
+        Archive.SetOpenMode(opUpdate);
+        FDialogs.Error(this, QStringLiteral("Failed to create the specified file."));
+    }
+}
+
+void TMainForm::OpenButtonClick() {
+    const QString path = FDialogs.OpenFile(this, QStringLiteral("Open existing archive..."),
+                                           QStringLiteral("QREX files (*.qrex)|*.qrex|All files (*.*)|*.*"));
+    if (!path.isEmpty()) OpenArchive(path);
+}
+
+bool TMainForm::OpenArchive(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        FDialogs.Error(this, QStringLiteral("The specified file or path is invalid."));
+        return false;
+    }
+    Archive.SetFileName(S(path));
+    Archive.SetOpenMode(opUpdate);
+    if (!Archive.Open()) {
+        FDialogs.Error(this, QStringLiteral("Failed opening the specified file."));
+        return false;
+    }
+    RefreshList();
+    EnableArchiveCommands(true);
+    return true;
+}
+
+void TMainForm::SecureButtonClick() {
+    FAuthForm->FArchive = &Archive;
+    FAuthForm->exec();
+}
+
+void TMainForm::FileButtonClick() {
+    const QStringList paths =
+        FDialogs.OpenFiles(this, QStringLiteral("Add files to archive..."), QStringLiteral("All files (*.*)|*.*"));
+    if (!paths.isEmpty()) AddFiles(paths);
+}
+
+void TMainForm::AddFiles(const QStringList& paths) {
+    int count = 0;
+    for (const QString& path : paths) {
+        const std::string file = S(path);
+        if (FileSizeOf(file) <= 0) continue; // empty and unreadable files: not added, not counted
+        ShowStatus(QStringLiteral("Adding ") + Q(BareFileName(file)) + QStringLiteral("..."));
+        if (const std::string error = AddFileRecord(Archive, file); !error.empty()) {
+            FDialogs.Error(this, MessageText(error));
+            break;
+        }
+        ++count;
+    }
+    RefreshList();
+    ShowStatus(QString::number(count) + QStringLiteral(" files added."));
+}
+
+void TMainForm::ImageButtonClick() {
+    if (FImageForm->exec() != QDialog::Accepted) return;
+    const TImageOptions options = FImageForm->Options();
+    const QString name = Q(BareFileName(options.SourcePath));
+    ShowStatus(QStringLiteral("Adding ") + name + QStringLiteral("..."));
+    const std::string error = AddImageRecord(Archive, options);
+    if (!error.empty()) FDialogs.Error(this, MessageText(error));
+    RefreshList();
+    if (error.empty()) ShowStatus(name + QStringLiteral(" added."));
+}
+
+void TMainForm::PreviewButtonClick() {
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty()) return;
+    if (!FPreviewForm->LoadRecord(Archive.RecordKey(rows.front()), Archive)) {
+        FDialogs.Error(this, MessageText(PreviewFailedText));
+        return;
+    }
+    FPreviewForm->exec();
+}
+
+void TMainForm::RemoveButtonClick() {
+    const std::vector<int> rows = SelectedRows();
+    const auto n = static_cast<int>(rows.size());
+    if (n == 0) return;
+    const QString question = QStringLiteral("Are you sure want to delete %1 record%2?").arg(n).arg(n > 1 ? "s" : "");
+    if (!FDialogs.Confirm(this, question)) return;
+    // The keys as the rows show them; the list is not rebuilt during the loop.
+    std::vector<std::string> keys;
+    for (const int r : rows) keys.push_back(Archive.RecordKey(r));
+    for (const auto& key : keys) {
+        ShowStatus(QStringLiteral("Removing ") + KeyText(key) + QStringLiteral("..."));
+        Archive.RemoveRecord(key);
+    }
+    RefreshList();
+    ShowStatus(QStringLiteral("Removed %1 records.").arg(n));
+}
+
+void TMainForm::ExtractButtonClick() {
+    std::vector<std::string> keys;
+    for (const int r : SelectedRows()) keys.push_back(Archive.RecordKey(r));
+    int count = 0;
+    for (const auto& key : keys) {
+        const int i = Archive.FindRecord(key);
+        const std::uint32_t type = i >= 0 ? Archive.RecordType(i) : 0;
+        if (i >= 0 && (type == rtImage || type == rtFile)) {
+            ShowStatus(QStringLiteral("Extracting ") + KeyText(key) + QStringLiteral("..."));
+            if (type == rtImage)
+                ExtractImageRecord(key);
+            else
+                ExtractFileRecord(key);
+        } else {
+            ShowStatus(QStringLiteral("Skipping ") + KeyText(key) + QStringLiteral("..."));
+        }
+        ++count;
+    }
+    ShowStatus(QStringLiteral("Extracted %1 item(s).").arg(count));
+}
+
+void TMainForm::ExtractFileRecord(const std::string& key) {
+    std::string path;
+    // A key that would lead out of the archive's folder fails as a file that cannot be created.
+    if (!RecordOutputPath(FolderOf(Archive.FileName()), key, path)) {
+        FDialogs.Error(this, QStringLiteral("Failed to open file %1 for writing.").arg(Q(BareFileName(key))));
+        return;
+    }
+    if (const std::string error = ExtractFileRecordTo(Archive, key, path); !error.empty())
+        FDialogs.Error(this, MessageText(error));
+}
+
+void TMainForm::ExtractImageRecord(const std::string& key) {
+    TBlock record;
+    if (!Archive.ReadRecord(key, record)) {
+        FDialogs.Error(this, MessageText(ExtractImageFailedText));
+        return;
+    }
+    std::string path;
+    if (!RecordOutputPath(FolderOf(Archive.FileName()), key, path)) {
+        FDialogs.Error(this, QStringLiteral("Failed to open file %1 for writing.").arg(Q(BareFileName(ImageOutputPath(key)))));
+        return;
+    }
+    if (const std::string error = ExtractImageRecordTo(record, ImageOutputPath(path)); !error.empty())
+        FDialogs.Error(this, MessageText(error));
+}
+
+void TMainForm::ChangeKeyClick() {
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty()) return;
+    const QModelIndex index = FListView->model()->index(rows.front(), 0);
+    FListView->setCurrentIndex(index);
+    FListView->edit(index);
+}
+
+bool TMainForm::ListViewEdited(int row, const QString& text) {
+    const std::string oldKey = Archive.RecordKey(row);
+    const std::string newKey = KeyBytes(text);
+    if (newKey == oldKey) return false;
+    if (Archive.FindRecord(newKey) >= 0) {
+        FDialogs.Error(this, QStringLiteral("This record key is already in use."));
+        return false;
+    }
+    if (!Archive.RenameRecord(oldKey, newKey)) {
+        FDialogs.Error(this, QStringLiteral("Failed to change the record's key."));
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::UpButtonClick() {
+    const int count = Archive.RecordCount();
+    const std::vector<int> rows = SelectedRows();
+    if (count < 2 || rows.empty() || rows.front() == 0) return;
+    SaveSelection();
+    for (int i = 1; i < count; ++i) {
+        if (FSelection[static_cast<std::size_t>(i)]) {
+            SwapSelection(i - 1, i);
+            Archive.SwapRecords(i - 1, i);
+        }
+    }
+    RefreshList();
+    RestoreSelection();
+}
+
+void TMainForm::DownButtonClick() {
+    const int count = Archive.RecordCount();
+    const std::vector<int> rows = SelectedRows();
+    if (count < 2 || rows.empty() || rows.back() == count - 1) return;
+    SaveSelection();
+    for (int i = count - 2; i >= 0; --i) {
+        if (FSelection[static_cast<std::size_t>(i)]) {
+            SwapSelection(i, i + 1);
+            Archive.SwapRecords(i, i + 1);
+        }
+    }
+    RefreshList();
+    RestoreSelection();
+}
+
+void TMainForm::SortButtonClick() {
+    if (!Archive.SortRecords()) FDialogs.Error(this, QStringLiteral("Failed sorting Archive records."));
+    RefreshList();
+}
+
+void TMainForm::RegisterButtonClick() {
+    const std::string dataHome = DataHome.isEmpty() ? DefaultDataHome() : S(DataHome);
+    if (const std::string error = RegisterQrexExtension(S(ProgramPath), dataHome); !error.empty()) {
+        FDialogs.Error(this, Q(error));
+        return;
+    }
+    FDialogs.Information(this, QStringLiteral("Qrex extensions are now registered with this application."));
+}
+
+QString TMainForm::ToolPath(const QString& name) const {
+#ifdef Q_OS_WIN
+    return ToolFolder + QLatin1Char('/') + name + QStringLiteral(".exe");
+#else
+    return ToolFolder + QLatin1Char('/') + name;
+#endif
+}
+
+void TMainForm::FontButtonClick() {
+    QProcess process;
+    process.setProgram(ToolPath(QStringLiteral("GlyphKit")));
+    process.setArguments({Q(Archive.FileName())}); // one argument: no shell, no quoting to get wrong
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    if (!process.waitForStarted()) {
+        FDialogs.Error(this, QStringLiteral("Failed executing GlyphKit.exe!"));
+        return;
+    }
+    // The window stays usable while GlyphKit works on the archive.
+    FGlyphKit = &process;
+    while (process.state() != QProcess::NotRunning && !FClosing) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        process.waitForFinished(20);
+    }
+    FGlyphKit = nullptr;
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
+    if (FClosing) return;
+    Archive.Open();
+    RefreshList();
+}
+
+void TMainForm::AtlasJoinButtonClick() { QProcess::startDetached(ToolPath(QStringLiteral("AtlasJoin")), {}); }
+void TMainForm::MeshPortButtonClick() { QProcess::startDetached(ToolPath(QStringLiteral("MeshPort")), {}); }
+
+}  // namespace vx

@@ -1,0 +1,21 @@
+// Dates as the archive stores them: days since 30 December 1899, local
+// time, the fraction being the time of day.
+#pragma once
+
+#include <string>
+
+namespace vx {
+
+struct TDateParts {
+    int Year, Month, Day, Hour, Minute, Second;
+};
+
+double DateTimeNow();
+// Splits a stored date; dates outside years 1 to 9999 clamp to those ends.
+TDateParts DecodeDateTime(double value);
+// "dd-mm-yyyy, hh:nn", the list's form.
+std::string DateTimeText(double value);
+// "yyyy-mm-ddThh:nn:ss", local time.
+std::string DateTimeIso(double value);
+
+}  // namespace vx

@@ -1,0 +1,244 @@
+#include "io/Streams.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vx {
+
+void TStream::SetPosition(std::int64_t position) {
+    if (Seek(position, TSeekOrigin::Beginning) != position)
+        throw EStreamError("Stream position out of range");
+}
+
+void TStream::ReadBuffer(void* buffer, std::int64_t count) {
+    if (count < 0 || Read(buffer, count) != count) throw EStreamError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* buffer, std::int64_t count) {
+    if (count < 0 || Write(buffer, count) != count) throw EStreamError("Stream write error");
+}
+
+// ---------------------------------------------------------------- memory
+
+std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {
+    if (count <= 0 || FPosition >= FBytes.size()) return 0;
+    const auto n = std::min(static_cast<std::size_t>(count), FBytes.size() - FPosition);
+    std::memcpy(buffer, FBytes.data() + FPosition, n);
+    FPosition += n;
+    return static_cast<std::int64_t>(n);
+}
+
+std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
+    if (count <= 0) return 0;
+    const auto n = static_cast<std::size_t>(count);
+    if (FPosition + n > FBytes.size()) FBytes.resize(FPosition + n);
+    std::memcpy(FBytes.data() + FPosition, buffer, n);
+    FPosition += n;
+    return count;
+}
+
+std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    std::int64_t base = 0;
+    if (origin == TSeekOrigin::Current) base = static_cast<std::int64_t>(FPosition);
+    if (origin == TSeekOrigin::End) base = static_cast<std::int64_t>(FBytes.size());
+    const std::int64_t target = base + offset;
+    if (target < 0) return -1;
+    FPosition = static_cast<std::size_t>(target);
+    return target;
+}
+
+std::vector<std::uint8_t> TMemoryStream::TakeBytes() {
+    FPosition = 0;
+    return std::exchange(FBytes, {});
+}
+
+void TMemoryStream::Clear() {
+    FBytes.clear();
+    FPosition = 0;
+}
+
+// ---------------------------------------------------------------- file
+
+namespace {
+
+std::atomic<int> GLockWaitMs{2000};
+
+bool SameFile(int handle, const std::string& path) {
+    struct stat byHandle {}, byPath {};
+    if (fstat(handle, &byHandle) != 0 || stat(path.c_str(), &byPath) != 0) return false;
+    return byHandle.st_dev == byPath.st_dev && byHandle.st_ino == byPath.st_ino;
+}
+
+// Takes the lock, polling while another process holds it, up to the lock wait.
+bool TakeLock(int handle, int operation) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GLockWaitMs.load());
+    for (;;) {
+        if (flock(handle, operation | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void SetError(std::string* error, const std::string& text) {
+    if (error) *error = text;
+}
+
+} // namespace
+
+void TFileStream::SetLockWait(int milliseconds) { GLockWaitMs = std::max(0, milliseconds); }
+int TFileStream::LockWait() { return GLockWaitMs.load(); }
+
+std::unique_ptr<TFileStream> TFileStream::Open(const std::string& path, TFileAccess access, TFileShare share,
+                                               std::string* error) {
+    int flags = O_CLOEXEC;
+    switch (access) {
+    case TFileAccess::Read: flags |= O_RDONLY; break;
+    case TFileAccess::ReadWrite: flags |= O_RDWR; break;
+    case TFileAccess::Create: flags |= O_RDWR | O_CREAT; break;
+    }
+    int lock = 0;
+    if (share == TFileShare::Exclusive || (share == TFileShare::DenyWrite && access != TFileAccess::Read))
+        lock = LOCK_EX;
+    else if (share == TFileShare::DenyWrite)
+        lock = LOCK_SH;
+
+    // A file that is replaced by a rename while we wait for its lock is
+    // opened again, so that nobody writes into an unlinked file.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int handle = ::open(path.c_str(), flags, 0666);
+        if (handle < 0) {
+            SetError(error, std::strerror(errno));
+            return nullptr;
+        }
+        struct stat info {};
+        if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+            SetError(error, "not a regular file");
+            ::close(handle);
+            return nullptr;
+        }
+        if (lock != 0 && !TakeLock(handle, lock)) {
+            SetError(error, "the file is in use by another program");
+            ::close(handle);
+            return nullptr;
+        }
+        if (lock != 0 && !SameFile(handle, path)) {
+            ::close(handle);
+            continue;
+        }
+        // Truncate only once the lock is ours: a reader never sees a file
+        // emptied under it.
+        if (access == TFileAccess::Create && info.st_size != 0 && ftruncate(handle, 0) != 0) {
+            SetError(error, std::strerror(errno));
+            ::close(handle);
+            return nullptr;
+        }
+        return std::unique_ptr<TFileStream>(new TFileStream(handle));
+    }
+    SetError(error, "the file keeps being replaced");
+    return nullptr;
+}
+
+TFileStream::~TFileStream() {
+    if (FHandle >= 0) ::close(FHandle);
+}
+
+std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
+    std::int64_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::read(FHandle, out + done, static_cast<std::size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+std::int64_t TFileStream::ReadAt(std::int64_t offset, void* buffer, std::int64_t count) {
+    std::int64_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::pread(FHandle, out + done, static_cast<std::size_t>(count - done), offset + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
+    std::int64_t done = 0;
+    const auto* in = static_cast<const char*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::write(FHandle, in + done, static_cast<std::size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    const int whence = origin == TSeekOrigin::Beginning ? SEEK_SET : origin == TSeekOrigin::Current ? SEEK_CUR : SEEK_END;
+    return ::lseek(FHandle, offset, whence);
+}
+
+std::int64_t TFileStream::Size() {
+    struct stat info {};
+    return fstat(FHandle, &info) == 0 ? info.st_size : -1;
+}
+
+bool TFileStream::Flush() { return ::fsync(FHandle) == 0; }
+
+// ---------------------------------------------------------------- folder helpers
+
+std::unique_ptr<TFileStream> CreateTempBeside(const std::string& besides, std::string* path) {
+    const auto slash = besides.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : besides.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? besides : besides.substr(slash + 1);
+    std::string pattern = folder + "." + name + ".XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int handle = mkostemp(buffer.data(), O_CLOEXEC);
+    if (handle < 0) return nullptr;
+    if (flock(handle, LOCK_EX | LOCK_NB) != 0) {
+        ::close(handle);
+        ::unlink(buffer.data());
+        return nullptr;
+    }
+    *path = buffer.data();
+    return std::unique_ptr<TFileStream>(new TFileStream(handle));
+}
+
+bool RenameOver(const std::string& from, const std::string& to) {
+    struct stat info {};
+    if (stat(to.c_str(), &info) == 0) ::chmod(from.c_str(), info.st_mode & 07777);
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    auto file = TFileStream::Open(path, TFileAccess::Read, TFileShare::DenyWrite);
+    if (!file) return false;
+    const std::int64_t size = file->Size();
+    if (size < 0) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    return file->Read(bytes.data(), size) == size;
+}
+
+}  // namespace vx

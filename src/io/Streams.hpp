@@ -1,0 +1,115 @@
+// Byte streams of the archive store: an abstract stream, a growable memory
+// stream and a file stream whose sharing modes are advisory locks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+// Raised by a stream that cannot move the bytes it was asked to move. The
+// container catches it around every group of stream calls and reports false.
+class EStreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TSeekOrigin { Beginning, Current, End };
+
+class TStream {
+public:
+    TStream() = default;
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
+    virtual ~TStream() = default;
+
+    // Move up to count bytes; the result is how many moved (never raises).
+    virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;
+    virtual std::int64_t Write(const void* buffer, std::int64_t count) = 0;
+    // The new position, or -1 when the position cannot be taken.
+    virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
+    virtual std::int64_t Size() = 0;
+
+    std::int64_t Position() { return Seek(0, TSeekOrigin::Current); }
+    void SetPosition(std::int64_t position);
+
+    // Exactly count bytes or EStreamError.
+    void ReadBuffer(void* buffer, std::int64_t count);
+    void WriteBuffer(const void* buffer, std::int64_t count);
+};
+
+class TMemoryStream final : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::vector<std::uint8_t> bytes) : FBytes(std::move(bytes)) {}
+
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    std::int64_t Size() override { return static_cast<std::int64_t>(FBytes.size()); }
+
+    const std::vector<std::uint8_t>& Bytes() const { return FBytes; }
+    std::vector<std::uint8_t> TakeBytes();
+    const std::uint8_t* Memory() const { return FBytes.data(); }
+    void Clear();
+
+private:
+    std::vector<std::uint8_t> FBytes;
+    std::size_t FPosition = 0;
+};
+
+enum class TFileAccess {
+    Read,            // an existing file, read only
+    ReadWrite,       // an existing file, read and write, never truncated
+    Create,          // create or replace (truncate), read and write
+};
+
+// What other openers of the same file may do while this stream is open.
+// Any opener that may write takes an exclusive lock, so two writers never
+// interleave and no reader sees a half-written table; a reader that lets
+// other readers in takes a shared lock.
+enum class TFileShare { DenyNone, DenyWrite, Exclusive };
+
+class TFileStream;
+// A fresh, unique, exclusively locked file in the folder of `besides`, for a
+// file that is put in place by RenameOver. The path is written to *path.
+std::unique_ptr<TFileStream> CreateTempBeside(const std::string& besides, std::string* path);
+
+class TFileStream final : public TStream {
+public:
+    // Opens a file; nullptr with a reason in *error when the file cannot be
+    // opened or its lock cannot be had within the lock wait.
+    static std::unique_ptr<TFileStream> Open(const std::string& path, TFileAccess access, TFileShare share,
+                                             std::string* error = nullptr);
+    ~TFileStream() override;
+
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    std::int64_t Size() override;
+
+    // Positioned transfers that leave the stream position alone.
+    std::int64_t ReadAt(std::int64_t offset, void* buffer, std::int64_t count);
+    bool Flush();          // data on stable storage
+    int Handle() const { return FHandle; }
+
+    // How long an open waits for a lock held by someone else, in milliseconds.
+    static void SetLockWait(int milliseconds);
+    static int LockWait();
+
+private:
+    friend std::unique_ptr<TFileStream> CreateTempBeside(const std::string&, std::string*);
+    explicit TFileStream(int handle) : FHandle(handle) {}
+    int FHandle = -1;
+};
+
+// Atomically puts `from` at `to`, keeping the permission bits `to` had.
+bool RenameOver(const std::string& from, const std::string& to);
+bool FileExists(const std::string& path);
+// A whole file, read while other writers are kept out; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+
+}  // namespace vx

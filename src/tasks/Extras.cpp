@@ -1,0 +1,128 @@
+#include "tasks/Extras.hpp"
+
+#include "io/Streams.hpp"
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+
+namespace vx {
+
+std::string RecordTypeText(std::uint32_t type) {
+    switch (type) {
+    case rtNone: return "[none]";
+    case rtImage: return "Image";
+    case rtFile: return "File";
+    case rtFont: return "Font";
+    default: {
+        char text[16];
+        std::snprintf(text, sizeof text, "[%04Xh]", type);
+        return text;
+    }
+    }
+}
+
+namespace {
+
+const char* const ExtractFailedText = "Failed to extract the file. If the file is password-protected,\r\n"
+                                      "make sure to set the required password in Security Settings.";
+
+std::string OpenForWritingText(const std::string& path) {
+    return "Failed to open file " + BareFileName(path) + " for writing.";
+}
+
+// "#,#.#" with the locale's separators; grouping falls back to a comma.
+std::string GroupedOneDecimal(double value) {
+    const lconv* conv = std::localeconv();
+    const std::string decimal = (conv && conv->decimal_point && *conv->decimal_point) ? conv->decimal_point : ".";
+    const std::string thousands = (conv && conv->thousands_sep && *conv->thousands_sep) ? conv->thousands_sep : ",";
+    const long long tenths = std::llround(value * 10.0);
+    std::string whole = std::to_string(tenths / 10);
+    std::string grouped;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += thousands;
+        grouped += whole[i];
+    }
+    if (tenths % 10 != 0) grouped += decimal + std::to_string(tenths % 10);
+    return grouped;
+}
+
+} // namespace
+
+std::string SizeText(std::int32_t count) {
+    if (count < 1024) return std::to_string(count) + " bytes";
+    const double k = count / 1024.0;
+    if (k < 8192) return GroupedOneDecimal(k) + " Kb";
+    return GroupedOneDecimal(k / 1024.0) + " Mb";
+}
+
+std::int32_t FileSizeOf(const std::string& path) {
+    auto file = TFileStream::Open(path, TFileAccess::Read, TFileShare::DenyNone);
+    if (!file) return 0;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(file->Size()));
+}
+
+std::string BareFileName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool RecordOutputPath(const std::string& folder, const std::string& key, std::string& path) {
+    // Both separators count, so that a key made on Windows cannot climb out either.
+    if (key.empty() || key[0] == '/' || key[0] == '\\') return false;
+    if (key.size() >= 2 && key[1] == ':') return false;
+    std::size_t start = 0;
+    while (start <= key.size()) {
+        const std::size_t end = key.find_first_of("/\\", start);
+        const std::string part = key.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part == "..") return false;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    path = folder + key;
+    return true;
+}
+
+std::string ReadFileData(const std::string& path, TBlock& data) {
+    const std::string name = BareFileName(path);
+    auto file = TFileStream::Open(path, TFileAccess::Read, TFileShare::DenyWrite);
+    if (!file) return "Error opening " + name + "!";
+    try {
+        const std::int64_t size = file->Size();
+        if (size < 0 || size > 0x7FFFFFFF) return "Error reading " + name + "!";
+        data = TBlock::Allocate(static_cast<std::int32_t>(size));
+        if (file->Read(data.Data.get(), size) != size) return "Error reading " + name + "!";
+    } catch (const std::bad_alloc&) {
+        return "Error reading " + name + "!";
+    }
+    return {};
+}
+
+std::string AddFileRecord(TQrex& archive, const std::string& path) {
+    TBlock data;
+    if (std::string error = ReadFileData(path, data); !error.empty()) return error;
+    const std::string name = BareFileName(path);
+    if (!archive.WriteRecord(name, data.Data.get(), data.Size, rtFile)) return "Failed writing to Qrex: " + name + "!";
+    return {};
+}
+
+std::string WriteFileBytes(const std::string& path, const TBlock& data) {
+    auto out = TFileStream::Open(path, TFileAccess::Create, TFileShare::Exclusive);
+    if (!out) return OpenForWritingText(path);
+    if (out->Write(data.Data.get(), data.Size) != data.Size) return ExtractFailedText;
+    return {};
+}
+
+std::string ExtractFileRecordTo(TQrex& archive, const std::string& key, const std::string& path) {
+    auto out = TFileStream::Open(path, TFileAccess::Create, TFileShare::Exclusive);
+    if (!out) return OpenForWritingText(path);
+    if (!archive.ReadRecordToStream(key, *out)) return ExtractFailedText;
+    return {};
+}
+
+}  // namespace vx

@@ -1,0 +1,38 @@
+// What the preview windows show, drawn into 32-bit bitmaps with the imaging
+// code: a texture page over a checkerboard with an optional pattern grid,
+// and the nine-line sample of a bitmap font. The windows only copy the
+// finished bitmap to the screen.
+#pragma once
+
+#include "imaging/BitmapFonts.hpp"
+#include "imaging/VornexaBmp.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace vx {
+
+// Pages of stacked textures: a page is sliceHeight rows of `pages` shown
+// on a canvas of pageSize. The record preview slices by the rows that
+// hold whole cells, so every page is one texture even when the texture
+// height is not a multiple of the cell height.
+struct TPageView {
+    const TBitmapEx* Pages = nullptr;
+    TPoint2 PageSize;          // the texture size
+    std::int32_t SliceHeight = 0;
+    TPoint2 CellSize;          // the grid
+    std::int32_t PageCount() const;
+};
+
+// "Texture 1 of 3."
+std::string PageLabel(std::int32_t page, std::int32_t count);
+// Fills `view` (of viewSize) as the preview windows show page `page`.
+void RenderTexturePage(TBitmapEx& view, TPoint2 viewSize, const TPageView& pages, std::int32_t page, bool grid);
+
+// Capitals, small letters and digits: SampleText(2) is ABab01.
+std::string SampleText(std::int32_t n);
+// The longest sample that fits the width, chosen as the font view does.
+std::string FontSampleFor(const TBitmapFont& font, std::int32_t width);
+void RenderFontSample(TBitmapEx& view, TPoint2 viewSize, const TBitmapFont& font);
+
+}  // namespace vx
