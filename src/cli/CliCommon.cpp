@@ -1,5 +1,6 @@
 #include "cli/CliCommon.hpp"
 
+#include "imaging/VornexaConv.hpp"
 #include "tasks/Extras.hpp"
 
 #include <termios.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <sstream>
 
 namespace vx {
@@ -193,6 +195,40 @@ std::int32_t ParseNumber(const std::string& text, const char* what, std::int32_t
 
 std::int32_t ParseIndex(const std::string& text, const char* what) {
     return ParseNumber(text, what, 0, 0x7FFFFFFF);
+}
+
+TPoint2 ParseSize(const std::string& text, const char* what) {
+    static const std::regex form(R"((\d{1,7})[xX](\d{1,7}))");
+    std::smatch m;
+    if (!std::regex_match(text, m, form)) throw TUsageError(std::string(what) + " takes WIDTHxHEIGHT, not '" + text + "'");
+    return {std::stoi(m[1]), std::stoi(m[2])};
+}
+
+std::uint32_t ParseColor(const std::string& text, const char* what) {
+    static const std::regex form(R"(#?([0-9a-fA-F]{6}))");
+    std::smatch m;
+    if (!std::regex_match(text, m, form))
+        throw TUsageError(std::string(what) + " takes a colour as RRGGBB, not '" + text + "'");
+    const auto rgb = static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16));
+    return 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+std::uint8_t ParseFormat(const std::string& name) {
+    for (const TColorFormatId code : FormatListCodes)
+        if (FormatName(code) == name) return code;
+    std::string names;
+    for (const TColorFormatId code : FormatListCodes) {
+        if (!names.empty()) names.append(", ");
+        names.append(FormatName(code));
+    }
+    throw TUsageError("--format takes one of " + names + ", not '" + name + "'");
+}
+
+std::string PlainLines(const std::string& text) {
+    std::string plain;
+    for (const char c : text)
+        if (c != '\r') plain += c;
+    return plain;
 }
 
 TProgressLine::TProgressLine() : FActive(isatty(STDERR_FILENO) == 1) {}

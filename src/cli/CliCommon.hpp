@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive/VornexaDb.hpp"
+#include "imaging/VornexaDef.hpp"
 
 #include <cstddef>
 #include <stdexcept>
@@ -54,6 +55,15 @@ bool OpenArchive(TQrex& archive, const std::string& path, TOpenModes mode = opUp
 // A whole number within [min, max]; TUsageError naming `what` otherwise.
 std::int32_t ParseNumber(const std::string& text, const char* what, std::int32_t min, std::int32_t max);
 std::int32_t ParseIndex(const std::string& text, const char* what);
+// WIDTHxHEIGHT; a colour RRGGBB (opaque, in colour-value order); a stored
+// pixel format by the name the add-image dialog lists. TUsageError naming
+// `what` otherwise.
+TPoint2 ParseSize(const std::string& text, const char* what);
+std::uint32_t ParseColor(const std::string& text, const char* what);
+std::uint8_t ParseFormat(const std::string& name);
+
+// Message texts carry \r\n line breaks; on a terminal a plain one reads better.
+std::string PlainLines(const std::string& text);
 
 // A one-line progress display on a terminal; silent when standard error is
 // not one.

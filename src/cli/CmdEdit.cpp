@@ -25,9 +25,24 @@ int RunCreate(const std::vector<std::string>& words) {
     return ExitOk;
 }
 
+namespace {
+
+// file, image, font or a number 0 to 65535.
+std::uint16_t ParseRecordType(const std::string& text) {
+    const std::pair<const char*, TRecordTypeCode> names[] = {{"file", rtFile}, {"image", rtImage}, {"font", rtFont}};
+    for (const auto& [name, code] : names)
+        if (text == name) return code;
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
+        return static_cast<std::uint16_t>(ParseNumber(text, "--type", 0, 0xFFFF));
+    throw TUsageError("--type takes file, image, font or a number 0 to 65535, not '" + text + "'");
+}
+
+} // namespace
+
 int RunAdd(const std::vector<std::string>& words) {
     auto specs = PasswordOptions;
     specs.push_back({"jobs", 'j', true});
+    specs.push_back({"type", 0, true});
     const TArgs args(words, specs);
     args.ExpectPositional(2, SIZE_MAX);
     const std::string& path = args.Positional()[0];
@@ -42,6 +57,7 @@ int RunAdd(const std::vector<std::string>& words) {
     if (!LoadPassword(args, archive)) return ExitFailure;
 
     TAddFilesOptions options;
+    if (args.Has("type")) options.Type = ParseRecordType(args.Value("type"));
     if (args.Has("jobs")) {
         const std::int32_t jobs = ParseIndex(args.Value("jobs"), "--jobs");
         if (jobs < 1) throw TUsageError("--jobs must be 1 or more");

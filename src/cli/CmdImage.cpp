@@ -8,48 +8,8 @@
 #include "imaging/VornexaConv.hpp"
 
 #include <cstdio>
-#include <regex>
 
 namespace vx {
-
-namespace {
-
-TPoint2 ParseSize(const std::string& text, const char* what) {
-    static const std::regex form(R"((\d{1,7})[xX](\d{1,7}))");
-    std::smatch m;
-    if (!std::regex_match(text, m, form)) throw TUsageError(std::string(what) + " takes WIDTHxHEIGHT, not '" + text + "'");
-    return {std::stoi(m[1]), std::stoi(m[2])};
-}
-
-// RRGGBB to the colour-value order the tasks take, opaque.
-std::uint32_t ParseColor(const std::string& text) {
-    static const std::regex form(R"(#?([0-9a-fA-F]{6}))");
-    std::smatch m;
-    if (!std::regex_match(text, m, form)) throw TUsageError("--mask takes a colour as RRGGBB, not '" + text + "'");
-    const auto rgb = static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16));
-    return 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-}
-
-std::uint8_t ParseFormat(const std::string& name) {
-    for (const TColorFormatId code : FormatListCodes)
-        if (FormatName(code) == name) return code;
-    std::string names;
-    for (const TColorFormatId code : FormatListCodes) {
-        if (!names.empty()) names.append(", ");
-        names.append(FormatName(code));
-    }
-    throw TUsageError("--format takes one of " + names + ", not '" + name + "'");
-}
-
-// Message texts carry \r\n line breaks; on a terminal a plain one reads better.
-std::string PlainLines(const std::string& text) {
-    std::string plain;
-    for (const char c : text)
-        if (c != '\r') plain += c;
-    return plain;
-}
-
-} // namespace
 
 int RunAddImage(const std::vector<std::string>& words) {
     auto specs = PasswordOptions;
@@ -69,7 +29,7 @@ int RunAddImage(const std::vector<std::string>& words) {
     }
     o.Masked = args.Has("mask");
     if (o.Masked) {
-        o.KeyColor = ParseColor(args.Value("mask"));
+        o.KeyColor = ParseColor(args.Value("mask"), "--mask");
         o.Tolerance = 10;
     }
     if (args.Has("tolerance")) {

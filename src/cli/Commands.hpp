@@ -31,6 +31,7 @@ int RunRename(const std::vector<std::string>& words);
 int RunSwap(const std::vector<std::string>& words);
 int RunSort(const std::vector<std::string>& words);
 int RunAddImage(const std::vector<std::string>& words);
+int RunAddFont(const std::vector<std::string>& words);
 int RunPreview(const std::vector<std::string>& words);
 
 }  // namespace vx

@@ -28,9 +28,11 @@ const std::vector<TCommand>& AllCommands() {
          "  --json        one object per record: key, type, type_text, date, orig_size,\n"
          "                phys_size, secure, md5\n",
          RunList},
-        {"add", "ARCHIVE FILE... [--jobs N]", "add files as file records (key: the bare file name)",
+        {"add", "ARCHIVE FILE... [--jobs N] [--type T]", "add files as file records (key: the bare file name)",
          "Records of the same key are replaced; empty files are skipped. The archive is\n"
-         "created when missing.\n  --jobs N, -j N   compress on N threads (default: one per processor)\n",
+         "created when missing.\n  --jobs N, -j N   compress on N threads (default: one per processor)\n"
+         "  --type T         store under the record type T: file (default), image, font or a\n"
+         "                   number 0 to 65535; image and font payloads must read back as one\n",
          RunAdd},
         {"add-image", "ARCHIVE IMAGE [--key KEY] [--pattern WxH] [--texture WxH] [--pad N] [--format F] [--mask RRGGBB] [--tolerance T]",
          "add a BMP, TGA, PNG or JPEG image as a texture set",
@@ -43,6 +45,22 @@ const std::vector<TCommand>& AllCommands() {
          "  --mask RRGGBB     alpha from this transparent colour instead of the image\n"
          "  --tolerance T     0 to 100 percent around the transparent colour (default 10)\n",
          RunAddImage},
+        {"add-font", "ARCHIVE FONT --size PX [--first C] [--count N] [--key KEY] [--format F] [--texture WxH] [--pad N] [--outline N] [--shadow DX,DY[,RRGGBB]] [--no-antialias]",
+         "add a bitmap font made from a font file or an installed font",
+         "FONT is a font file (.ttf, .otf, .pfb) or a font name as fontconfig takes it,\n"
+         "such as \"DejaVu Sans:Bold\". Codes are bytes, drawn as ISO 8859-1 characters.\n"
+         "  --size PX         the size in pixels, 4 to 512\n"
+         "  --first C         the first code (default 32)\n"
+         "  --count N         how many codes (default 95: 32 to 126)\n"
+         "  --key KEY         the record key (default: <family>-<style>-<size>.font, in lower case)\n"
+         "  --format F        COLOR_A8R8G8B8 (default), COLOR_A4R4G4B4, COLOR_A1R5G5B5,\n"
+         "                    COLOR_A2R2G2B2, COLOR_R5G6B5, COLOR_R3G3B2 or COLOR_A8\n"
+         "  --texture WxH     one texture page; default: the best fit up to 256x256\n"
+         "  --pad N           empty pixels right of and below every glyph cell (default 0)\n"
+         "  --outline N       a black outline N pixels wide around every glyph\n"
+         "  --shadow DX,DY[,RRGGBB]  a drop shadow DX right and DY down (default colour black)\n"
+         "  --no-antialias    two-level glyphs instead of smooth edges\n",
+         RunAddFont},
         {"extract", "ARCHIVE [KEY...] [-C DIR]", "write file records and images (as PNG) to disk",
          "All records when no key is given, into the archive's folder unless -C DIR.\n"
          "Image records stored as COLOR_A8R8G8B8 become PNG files of their texture pages.\n", RunExtract},
@@ -65,7 +83,7 @@ const std::vector<TCommand>& AllCommands() {
 namespace {
 
 bool TakesPassword(const TCommand& c) {
-    return c.Run == RunAdd || c.Run == RunExtract || c.Run == RunCat || c.Run == RunVerify || c.Run == RunAddImage ||
+    return c.Run == RunAdd || c.Run == RunExtract || c.Run == RunCat || c.Run == RunVerify || c.Run == RunAddImage || c.Run == RunAddFont ||
            c.Run == RunPreview || c.Run == RunInfo;
 }
 

@@ -42,6 +42,9 @@ std::string WriteFileBytes(const std::string& path, const TBlock& data);
 struct TAddFilesOptions {
     unsigned Threads = 0;                      // 0: one per processor
     std::int64_t BatchBytes = 256ll << 20;
+    // The record type the files are stored under; image and font files must
+    // hold payloads that read back as such (PayloadError).
+    std::uint16_t Type = rtFile;
     std::function<void(std::size_t done, std::size_t total, const std::string& name)> Progress;
 };
 struct TAddFilesResult {

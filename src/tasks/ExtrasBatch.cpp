@@ -2,6 +2,7 @@
 #include "tasks/Extras.hpp"
 
 #include "io/DateTime.hpp"
+#include "tasks/RecordPreview.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -20,18 +21,19 @@ struct TFileJob {
     std::string Error;
 };
 
-std::string PrepareFile(const TQrex& archive, TFileJob& job) {
+std::string PrepareFile(const TQrex& archive, TFileJob& job, std::uint16_t type) {
     TBlock data;
     if (std::string error = ReadFileData(job.Path, data); !error.empty()) return error;
     const std::string name = BareFileName(job.Path);
-    if (!archive.PrepareRecord(name, data.Data.get(), data.Size, rtFile, DateTimeNow(), job.Record))
+    if (std::string error = PayloadError(type, data.Data.get(), data.Size); !error.empty()) return name + ": " + error;
+    if (!archive.PrepareRecord(name, data.Data.get(), data.Size, type, DateTimeNow(), job.Record))
         return "Failed writing to Qrex: " + name + "!";
     return {};
 }
 
 // Prepares every job of a batch on `threads` workers, the largest files
 // first so that one big file does not finish last on a lone core.
-void PrepareBatch(const TQrex& archive, std::vector<TFileJob>& jobs, unsigned threads,
+void PrepareBatch(const TQrex& archive, std::vector<TFileJob>& jobs, unsigned threads, std::uint16_t type,
                   const std::function<void(const std::string&)>& onDone) {
     std::vector<std::size_t> order(jobs.size());
     std::iota(order.begin(), order.end(), 0);
@@ -41,7 +43,7 @@ void PrepareBatch(const TQrex& archive, std::vector<TFileJob>& jobs, unsigned th
     auto work = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < order.size();) {
             TFileJob& job = jobs[order[i]];
-            job.Error = PrepareFile(archive, job);
+            job.Error = PrepareFile(archive, job, type);
             const std::lock_guard lock(progressLock);
             onDone(job.Path);
         }
@@ -68,7 +70,7 @@ TAddFilesResult AddFileRecords(TQrex& archive, const std::vector<std::string>& p
     // Runs one batch; false when it stopped at a failed file.
     const auto flush = [&]() -> bool {
         if (pending.empty()) return true;
-        PrepareBatch(archive, pending, threads, report);
+        PrepareBatch(archive, pending, threads, options.Type, report);
         std::vector<TPreparedRecord> ready;
         std::string error;
         for (auto& job : pending) {

@@ -120,6 +120,8 @@ std::string CheckOptions(const TFontOptions& o) {
     return {};
 }
 
+std::string NameOrDefault(const char* name, const char* fallback) { return name && *name ? name : fallback; }
+
 std::string Pair(std::int32_t a, std::int32_t b) { return std::to_string(a) + "x" + std::to_string(b); }
 
 // Lays one layer of colour `color` (pixel order, no alpha) with coverage c
@@ -297,8 +299,8 @@ std::string MakeFontRecord(const TFontOptions& o, TMadeFont& made) {
     }
     if (!WriteTextureSet(stream, textures, header) || stream.Size() > 0x7FFFFFFF) return "Not enough memory for the font.";
     made.Payload = stream.TakeBytes();
-    made.Family = face->family_name ? face->family_name : "font";
-    made.Style = face->style_name ? face->style_name : "regular";
+    made.Family = NameOrDefault(face->family_name, "font");
+    made.Style = NameOrDefault(face->style_name, "regular");
     return {};
 }
 
@@ -309,6 +311,19 @@ std::string AddFontRecord(TQrex& archive, const std::string& key, const TFontOpt
     if (!archive.WriteRecord(key, font.Payload.data(), static_cast<std::int32_t>(font.Payload.size()), rtFont))
         return FontWriteFailedText;
     if (made) *made = std::move(font);
+    return {};
+}
+
+std::string FontNames(const std::string& file, std::int32_t faceIndex, std::string& family, std::string& style) {
+    TFontOptions o;
+    o.FontFile = file;
+    o.FaceIndex = faceIndex;
+    TFreeType ft;
+    if (FT_Init_FreeType(&ft.Library) != 0) return "The font renderer cannot start.";
+    if (const FT_Error error = FT_New_Face(ft.Library, file.c_str(), faceIndex, &ft.Face); error != 0)
+        return OpenError(error, o);
+    family = NameOrDefault(ft.Face->family_name, "font");
+    style = NameOrDefault(ft.Face->style_name, "regular");
     return {};
 }
 

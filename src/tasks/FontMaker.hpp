@@ -57,6 +57,9 @@ std::string MakeFontRecord(const TFontOptions& options, TMadeFont& font);
 std::string AddFontRecord(TQrex& archive, const std::string& key, const TFontOptions& options,
                           TMadeFont* made = nullptr);
 
+// The family and style names a font file gives itself; an error text when
+// FreeType cannot open it.
+std::string FontNames(const std::string& file, std::int32_t faceIndex, std::string& family, std::string& style);
 // "<family>-<style>-<size>.font" in lower case: dejavu sans-bold-32.font.
 std::string FontKeyFor(const std::string& family, const std::string& style, std::int32_t size);
 

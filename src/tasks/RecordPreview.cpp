@@ -76,4 +76,16 @@ TPageView TRecordPreview::PageView() const {
     return view;
 }
 
+std::string PayloadError(std::uint32_t type, const std::uint8_t* data, std::int32_t size) {
+    if (type != rtImage && type != rtFont) return {};
+    TMemoryStream stream(std::vector<std::uint8_t>(data, data + std::max(size, 0)));
+    TTextureSetHeader header;
+    if (type == rtImage) {
+        TBitmapEx pages;
+        return ReadTextureSet(stream, pages, header) ? std::string() : "not an image payload (a texture set).";
+    }
+    TBitmapFont font;
+    return font.LoadFromStream(stream, header) ? std::string() : "not a font payload (a glyph table and a texture set).";
+}
+
 }  // namespace vx

@@ -31,4 +31,9 @@ struct TRecordPreview {
 
 extern const char* const PreviewFailedText;
 
+// Why a payload stored under `type` could not be shown as such: an image
+// that is no texture set, a font that is no bitmap font. Empty for those
+// that read back, and for every other type.
+std::string PayloadError(std::uint32_t type, const std::uint8_t* data, std::int32_t size);
+
 }  // namespace vx

@@ -1,4 +1,5 @@
 #include "archive/VornexaDb.hpp"
+#include "tasks/FontMaker.hpp"
 #include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -133,4 +134,91 @@ TEST(Cli, DamagedArchivesGiveClearErrorsAndStayUnchanged) {
         EXPECT_EQ(run.Status, 1) << command;
         EXPECT_EQ(ReadBytes(dir / "A.qrex"), bytes) << command;
     }
+}
+
+// add-font stores exactly what the font maker makes from the same options
+// (the GlyphKit window makes its records there too).
+TEST(Cli, AddFontMakesTheSameBytesAsTheFontMaker) {
+    TempDir dir;
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    TFontOptions o;
+    o.FontFile = dejavu;
+    o.Size = 20;
+    TMadeFont plain, styled;
+    ASSERT_EQ(MakeFontRecord(o, plain), "");
+    const RunResult byName = Qrex(dir, "add-font A.qrex 'DejaVu Sans' --size 20", false);
+    EXPECT_EQ(byName.Status, 0);
+    EXPECT_EQ(byName.Out, "DejaVu Sans Book 20 px added as dejavu sans-book-20.font: 95 glyphs in cells of 22x24, "
+                          "1 texture of 256x256, COLOR_A8R8G8B8.\n");
+    EXPECT_EQ(Qrex(dir, "cat A.qrex 'dejavu sans-book-20.font'", false).Out,
+              std::string(plain.Payload.begin(), plain.Payload.end()));
+
+    o.FirstChar = 48;
+    o.Count = 10;
+    o.Format = COLOR_A8;
+    o.TextureSize = {64, 128};
+    o.Pad = 1;
+    o.Outline = 1;
+    o.Shadow = true;
+    o.ShadowOffset = {1, -2};
+    o.ShadowColor = 0xFF0000FFu;
+    o.Antialias = false;
+    ASSERT_EQ(MakeFontRecord(o, styled), "");
+    EXPECT_EQ(Qrex(dir, "add-font A.qrex " + dejavu + " --size 20 --first 48 --count 10 --format COLOR_A8 "
+                        "--texture 64x128 --pad 1 --outline 1 --shadow 1,-2,FF0000 --no-antialias --key digits.font").Status,
+              0);
+    EXPECT_EQ(Qrex(dir, "cat A.qrex digits.font", false).Out, std::string(styled.Payload.begin(), styled.Payload.end()));
+    EXPECT_NE(Qrex(dir, "list A.qrex --json", false).Out.find("\"type_text\": \"Font\""), std::string::npos);
+    EXPECT_EQ(Qrex(dir, "preview A.qrex digits.font digits.png").Status, 0);
+    EXPECT_GT(ReadBytes(dir / "digits.png").size(), 100u);
+
+    // Wrong fonts and options change nothing.
+    const auto before = ReadBytes(dir / "A.qrex");
+    const struct {
+        const char* args;
+        int status;
+        const char* message;
+    } failures[] = {
+        {"add-font A.qrex 'No Such Family 7' --size 20", 1, "No installed font is called 'No Such Family 7'."},
+        {"add-font A.qrex missing.ttf --size 20", 1, "No installed font is called 'missing.ttf'."},
+        {"add-font A.qrex 'DejaVu Sans'", 2, "--size is needed"},
+        {"add-font A.qrex 'DejaVu Sans' --size 3", 2, "--size takes a whole number from 4 to 512"},
+        {"add-font A.qrex 'DejaVu Sans' --size 20 --first 200 --count 57", 2, "reach past the code 255"},
+        {"add-font A.qrex 'DejaVu Sans' --size 20 --shadow 2", 2, "--shadow takes DX,DY or DX,DY,RRGGBB"},
+        {"add-font A.qrex 'DejaVu Sans' --size 20 --texture 16x16", 1, "do not fit in textures of 16x16."},
+    };
+    for (const auto& f : failures) {
+        const RunResult run = Qrex(dir, f.args);
+        EXPECT_EQ(run.Status, f.status) << f.args;
+        EXPECT_NE(run.Out.find(f.message), std::string::npos) << f.args << ": " << run.Out;
+        EXPECT_EQ(ReadBytes(dir / "A.qrex"), before) << f.args;
+    }
+}
+
+TEST(Cli, AddStoresUnderAChosenType) {
+    TempDir dir;
+    TFontOptions o;
+    o.FontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    o.Size = 12;
+    TMadeFont made;
+    ASSERT_EQ(MakeFontRecord(o, made), "");
+    WriteBytes(dir / "small.font", made.Payload);
+    WriteText(dir / "notes.txt", "not a font");
+    EXPECT_EQ(Qrex(dir, "add A.qrex small.font --type font").Status, 0);
+    EXPECT_EQ(Qrex(dir, "add A.qrex notes.txt --type 77").Status, 0);
+    const std::string list = Qrex(dir, "list A.qrex --json", false).Out;
+    EXPECT_NE(list.find("\"key\": \"small.font\", \"type\": 3"), std::string::npos) << list;
+    EXPECT_NE(list.find("\"key\": \"notes.txt\", \"type\": 77"), std::string::npos) << list;
+    EXPECT_EQ(Qrex(dir, "preview A.qrex small.font small.png").Status, 0);
+
+    // A payload that would not read back as its type is refused.
+    const auto before = ReadBytes(dir / "A.qrex");
+    for (const char* type : {"font", "image", "3"}) {
+        const RunResult run = Qrex(dir, std::string("add A.qrex notes.txt --type ") + type);
+        EXPECT_EQ(run.Status, 1) << type;
+        EXPECT_NE(run.Out.find("notes.txt: not a"), std::string::npos) << run.Out;
+    }
+    EXPECT_EQ(Qrex(dir, "add A.qrex notes.txt --type bitmap").Status, 2);
+    EXPECT_EQ(Qrex(dir, "add A.qrex notes.txt --type 65536").Status, 2);
+    EXPECT_EQ(ReadBytes(dir / "A.qrex"), before);
 }
