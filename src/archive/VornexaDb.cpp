@@ -54,95 +54,136 @@ void TBlock::Resize(std::int32_t size) {
 TQrex::~TQrex() { ResetKey(); }
 
 bool TQrex::Open() {
+    ClearError();
     switch (FOpenMode) {
     case opUpdate: return FileExists(FFileName) ? ReadIndex() : CreateEmpty();
     case opOverwrite: return CreateEmpty();
     case opReadOnly: return ReadIndex();
     }
-    return false;
+    return Fail("unknown open mode");
+}
+
+bool TQrex::FailOpen(const TFileError& error) const {
+    switch (error.Fault) {
+    case TFileFault::Missing: return Fail(TQrexError::Missing, "no such file");
+    case TFileFault::Locked: return Fail(TQrexError::Locked, "archive is locked by another program");
+    case TFileFault::None:
+    case TFileFault::Other: break;
+    }
+    return Fail("cannot open the archive: " + error.Text);
 }
 
 bool TQrex::CreateEmpty() {
+    ClearError();
     std::memcpy(FHeader.Magic, "Qrex", 4);
     FHeader.Count = 0;
     FHeader.TableOffset = ArchiveHeaderSize;
-    auto file = TFileStream::Open(FFileName, TFileAccess::Create, TFileShare::Exclusive);
-    if (!file) return false;
+    TFileError error;
+    auto file = TFileStream::Open(FFileName, TFileAccess::Create, TFileShare::Exclusive, &error);
+    if (!file) return FailOpen(error);
     std::uint8_t bytes[ArchiveHeaderSize];
     layout::EncodeHeader(FHeader, bytes);
     const bool written = file->Write(bytes, ArchiveHeaderSize) == ArchiveHeaderSize;
+    const std::string writeError = file->ErrorText();
     file.reset();
     FRecords.clear();
-    return written;
+    return written || Fail("cannot write the archive header: " + writeError);
 }
 
 bool TQrex::ReadHeader(TStream* stream, TArchiveHeader& header) {
-    if (!stream) return false;
+    if (!stream) return Fail("no stream to read the header from");
     std::uint8_t bytes[ArchiveHeaderSize];
-    if (stream->Seek(0, TSeekOrigin::Beginning) != 0 || stream->Read(bytes, ArchiveHeaderSize) != ArchiveHeaderSize)
-        return false;
+    if (stream->Seek(0, TSeekOrigin::Beginning) != 0)
+        return Fail("cannot read the archive header: " + stream->ErrorText());
+    const std::int64_t got = stream->Read(bytes, ArchiveHeaderSize);
+    if (got != ArchiveHeaderSize) {
+        if (!stream->ErrorText().empty() && stream->Size() >= ArchiveHeaderSize)
+            return Fail("cannot read the archive header: " + stream->ErrorText());
+        return Fail(TQrexError::NotAnArchive, "file is too short to be an archive (" +
+                                                  std::to_string(std::max<std::int64_t>(got, 0)) + " bytes)");
+    }
     header = layout::DecodeHeader(bytes);
     return true;
 }
 
 bool TQrex::ReadIndex(TFileStream* stream) {
+    ClearError();
     FRecords.clear();
     std::unique_ptr<TFileStream> own;
     if (!stream) {
-        own = TFileStream::Open(FFileName, TFileAccess::Read, TFileShare::DenyWrite);
-        if (!own) return false;
+        TFileError error;
+        own = TFileStream::Open(FFileName, TFileAccess::Read, TFileShare::DenyWrite, &error);
+        if (!own) return FailOpen(error);
         stream = own.get();
     }
+    // A header that does not begin with the archive's magic makes every
+    // fault below "not an archive" rather than "damaged": the magic is not
+    // required, but it tells a user which of the two to look for.
+    const auto refuse = [this](std::string reason) {
+        const bool magic = std::memcmp(FHeader.Magic, "Qrex", 4) == 0;
+        return magic ? Fail(TQrexError::Damaged, std::move(reason))
+                     : Fail(TQrexError::NotAnArchive, "not an archive (" + reason + ")");
+    };
     try {
         if (!ReadHeader(stream, FHeader)) return false;
         const std::int64_t fileSize = stream->Size();
         const std::int64_t tableOffset = FHeader.TableOffset;
         // A count or table position that the file cannot back is refused
         // before anything is sized from it.
-        if (FHeader.Count < 0 || tableOffset < 0 || tableOffset > fileSize) return false;
-        if (FHeader.Count > (fileSize - tableOffset) / layout::MinTableEntrySize) return false;
+        if (FHeader.Count < 0) return refuse("the header gives a negative record count");
+        if (tableOffset < 0) return refuse("the header gives a negative key table position");
+        if (tableOffset > fileSize) return refuse("key table lies past the end of the file");
+        if (FHeader.Count > (fileSize - tableOffset) / layout::MinTableEntrySize)
+            return refuse("the header lists " + std::to_string(FHeader.Count) + " records, more than the key table can hold");
 
         // The key table in one read: every byte from the table to the end.
         std::vector<std::uint8_t> tableBytes(static_cast<std::size_t>(fileSize - tableOffset));
         if (stream->ReadAt(tableOffset, tableBytes.data(), static_cast<std::int64_t>(tableBytes.size())) !=
             static_cast<std::int64_t>(tableBytes.size()))
-            return false;
+            return Fail("cannot read the key table: " + stream->ErrorText());
         TMemoryStream table(std::move(tableBytes));
         FRecords.resize(static_cast<std::size_t>(FHeader.Count));
+        std::size_t entry = 0;
         try {
-            for (auto& entry : FRecords) {
-                entry.Key = StreamReadString(table);
-                entry.Offset = StreamReadInt(table);
+            for (; entry < FRecords.size(); ++entry) {
+                FRecords[entry].Key = StreamReadString(table);
+                FRecords[entry].Offset = StreamReadInt(table);
             }
         } catch (const EStreamError&) {
             FRecords.clear();
-            return false;
+            return refuse("key table entry " + std::to_string(entry) + " runs past the end of the file");
         }
 
         // Record headers through one window of the file, so that records
         // that lie close together cost one read.
         std::vector<std::uint8_t> window(static_cast<std::size_t>(HeaderWindow));
         std::int64_t windowStart = 0, windowEnd = 0;
-        for (auto& entry : FRecords) {
-            const std::int64_t at = entry.Offset;
-            if (at < 0 || at + RecordHeaderSize > fileSize) return false;
+        for (std::size_t i = 0; i < FRecords.size(); ++i) {
+            auto& record = FRecords[i];
+            const std::int64_t at = record.Offset;
+            if (at < 0 || at + RecordHeaderSize > fileSize)
+                return refuse("record " + std::to_string(i) + "'s header lies outside the file");
             if (at < windowStart || at + RecordHeaderSize > windowEnd) {
                 const std::int64_t got = stream->ReadAt(at, window.data(), HeaderWindow);
                 windowStart = at;
                 windowEnd = at + got;
-                if (got < RecordHeaderSize) return false;
+                if (got < RecordHeaderSize)
+                    return Fail("cannot read record " + std::to_string(i) + "'s header: " + stream->ErrorText());
             }
-            layout::DecodeRecordHeader(window.data() + (at - windowStart), entry);
+            layout::DecodeRecordHeader(window.data() + (at - windowStart), record);
         }
         return true;
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::bad_alloc&) {
+        return Fail("not enough memory for the index");
+    } catch (const std::exception& e) {
+        return Fail(std::string("cannot read the index: ") + e.what());
     }
 }
 
 bool TQrex::WriteTable() {
-    auto file = TFileStream::Open(FFileName, TFileAccess::ReadWrite, TFileShare::Exclusive);
-    if (!file) return false;
+    TFileError error;
+    auto file = TFileStream::Open(FFileName, TFileAccess::ReadWrite, TFileShare::Exclusive, &error);
+    if (!file) return FailOpen(error);
     try {
         layout::WriteTableAt(*file, FHeader.TableOffset, FRecords);
         return true;

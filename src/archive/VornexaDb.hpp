@@ -61,6 +61,19 @@ struct TPreparedRecord {
     TBlock Payload;
 };
 
+// The kind of failure behind the last false, for callers that act on it
+// (the command-line tool's messages); the words are in ErrorText().
+enum class TQrexError : std::uint8_t {
+    None,
+    Failed,         // any failure not named below
+    Missing,        // no file at the archive's path
+    Locked,         // another program holds the archive
+    NotAnArchive,   // too short for a header, or a header whose table cannot be an archive's
+    Damaged,        // an archive whose key table, record headers or record data do not fit
+    NoRecord,       // no record under the key asked for
+    WrongPassword,  // an encrypted record that the key set (or no key) does not open
+};
+
 // Called for each record that ReadRecords reads; data is null when the
 // record cannot be read back (damaged, wrong key). Returning false stops.
 using TRecordVisitor = std::function<bool(const TRecordInfo& info, const TBlock* data)>;
@@ -131,14 +144,28 @@ public:
     // Why the last operation that answered false failed, in words a user can act on
     // ("key table lies past the end of the file"); empty after a success.
     const std::string& ErrorText() const { return FErrorText; }
+    TQrexError ErrorCode() const { return FErrorCode; }
 
 private:
     // Keeps the reason of a failure; returns false, so that `return Fail("why");`
     // reads as the reason it gives. Not for the worker threads of a batch.
-    bool Fail(std::string reason) const {
+    bool Fail(std::string reason) const { return Fail(TQrexError::Failed, std::move(reason)); }
+    bool Fail(TQrexError code, std::string reason) const {
+        FErrorCode = code;
         FErrorText = std::move(reason);
         return false;
     }
+    void ClearError() const {
+        FErrorCode = TQrexError::None;
+        FErrorText.clear();
+    }
+    // The failure of opening the archive file, in the container's words.
+    bool FailOpen(const TFileError& error) const;
+    // Why one record cannot be read back; kept per thread by a batch read.
+    struct TFault {
+        TQrexError Code = TQrexError::None;
+        std::string Text;
+    };
     // One record of a rebuilt file: copied from the archive, or new.
     struct TNewEntry {
         TRecordInfo Info;
@@ -150,7 +177,7 @@ private:
     // Reads, decrypts, inflates and checks one record; `stored` and `data`
     // are reused when they are big enough.
     bool DecodeRecord(TFileStream& archive, std::int64_t fileSize, const TRecordInfo& info, TBlock& stored,
-                      TBlock& data) const;
+                      TBlock& data, TFault& fault) const;
     bool InRange(int index) const { return index >= 0 && index < RecordCount(); }
 
     std::string FFileName;
@@ -160,6 +187,7 @@ private:
     std::uint8_t FKey[57] = {};
     std::int32_t FKeyLength = 0;
     mutable std::string FErrorText;
+    mutable TQrexError FErrorCode = TQrexError::None;
 };
 
 // Keys compare equal after folding A to Z to a to z; nothing else is folded.

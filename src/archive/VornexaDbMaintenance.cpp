@@ -79,8 +79,9 @@ bool TQrex::RemoveRecords(const std::vector<std::string>& keys) {
     if (!Open()) return false;
     for (const auto& key : keys)
         if (FindRecord(key) < 0) return false;
-    auto archive = TFileStream::Open(FFileName, TFileAccess::ReadWrite, TFileShare::DenyWrite);
-    if (!archive) return false;
+    TFileError error;
+    auto archive = TFileStream::Open(FFileName, TFileAccess::ReadWrite, TFileShare::DenyWrite, &error);
+    if (!archive) return FailOpen(error);
     if (!ReadIndex(archive.get())) return false;
 
     std::unordered_set<std::size_t> doomed;

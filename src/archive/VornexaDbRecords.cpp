@@ -112,8 +112,9 @@ bool TQrex::WriteRecords(std::vector<TPreparedRecord>& records) {
 
 bool TQrex::CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace) {
     if (records.empty()) return true;
-    auto archive = TFileStream::Open(FFileName, TFileAccess::ReadWrite, TFileShare::Exclusive);
-    if (!archive) return false;
+    TFileError error;
+    auto archive = TFileStream::Open(FFileName, TFileAccess::ReadWrite, TFileShare::Exclusive, &error);
+    if (!archive) return FailOpen(error);
     if (!ReadIndex(archive.get())) return false;
 
     // Which keys replace an older record, on disk or earlier in the batch.
@@ -211,35 +212,54 @@ bool TQrex::AppendInPlace(TFileStream& archive, std::vector<TPreparedRecord>& re
 }
 
 bool TQrex::DecodeRecord(TFileStream& archive, std::int64_t fileSize, const TRecordInfo& info, TBlock& stored,
-                         TBlock& data) const {
+                         TBlock& data, TFault& fault) const {
+    const auto refuse = [&](TQrexError code, const std::string& why) {
+        fault = {code, "record " + info.Key + ": " + why};
+        return false;
+    };
     // Sizes the file cannot back are refused before anything is allocated.
-    if (info.PhysSize < 0 || info.OrigSize < 0 || info.Offset < 0) return false;
+    if (info.PhysSize < 0 || info.OrigSize < 0 || info.Offset < 0)
+        return refuse(TQrexError::Damaged, "its header gives a negative size or position");
     const std::int64_t payloadAt = static_cast<std::int64_t>(info.Offset) + RecordHeaderSize;
-    if (payloadAt + info.PhysSize > fileSize) return false;
-    if (info.OrigSize > static_cast<std::int64_t>(info.PhysSize) * layout::MaxInflateRatio) return false;
+    if (payloadAt + info.PhysSize > fileSize) return refuse(TQrexError::Damaged, "its data lies past the end of the file");
+    if (info.OrigSize > static_cast<std::int64_t>(info.PhysSize) * layout::MaxInflateRatio)
+        return refuse(TQrexError::Damaged, "its size is more than its stored data can hold");
+    // An encrypted record that does not come out right is, as far as anyone
+    // can tell, read with the wrong key; a plain one is damaged.
+    const auto garbled = [&](const char* what) {
+        if (!info.Secure) return refuse(TQrexError::Damaged, what);
+        if (FKeyLength == 0) return refuse(TQrexError::WrongPassword, "it is encrypted and no password is set");
+        return refuse(TQrexError::WrongPassword, "wrong password or damaged record");
+    };
     try {
         stored.Resize(info.PhysSize);
-        if (archive.ReadAt(payloadAt, stored.Data.get(), info.PhysSize) != info.PhysSize) return false;
+        if (archive.ReadAt(payloadAt, stored.Data.get(), info.PhysSize) != info.PhysSize)
+            return refuse(TQrexError::Failed, "cannot read its data: " + archive.ErrorText());
         if (info.Secure && FKeyLength > 0)
             BlowfishDecrypt(stored.Data.get(), stored.Size, FKey, FKeyLength, info.InitVector[0], info.InitVector[1]);
         data.Resize(info.OrigSize);
-        if (!InflateExact(stored.Data.get(), stored.Size, data.Data.get(), info.OrigSize)) return false;
+        if (!InflateExact(stored.Data.get(), stored.Size, data.Data.get(), info.OrigSize))
+            return garbled("its data does not decompress to its size");
         std::uint8_t digest[16];
         MD5Digest(data.Data.get(), static_cast<std::uint32_t>(data.Size), digest);
-        return std::memcmp(digest, info.Checksum, 16) == 0;
+        if (std::memcmp(digest, info.Checksum, 16) != 0) return garbled("its data does not match its checksum");
+        return true;
     } catch (const std::bad_alloc&) {
-        return false;
+        return refuse(TQrexError::Failed, "not enough memory for it");
     }
 }
 
 bool TQrex::ReadRecord(const std::string& key, TBlock& data) {
-    auto archive = TFileStream::Open(FFileName, TFileAccess::Read, TFileShare::DenyWrite);
-    if (!archive) return false;
+    TFileError error;
+    auto archive = TFileStream::Open(FFileName, TFileAccess::Read, TFileShare::DenyWrite, &error);
+    if (!archive) return FailOpen(error);
     if (!ReadIndex(archive.get())) return false;
     const int index = FindRecord(key);
-    if (index < 0) return false;
+    if (index < 0) return Fail(TQrexError::NoRecord, "no record with the key " + key);
     TBlock stored, plain;
-    if (!DecodeRecord(*archive, archive->Size(), FRecords[static_cast<std::size_t>(index)], stored, plain)) return false;
+    TFault fault;
+    if (!DecodeRecord(*archive, archive->Size(), FRecords[static_cast<std::size_t>(index)], stored, plain, fault))
+        return Fail(fault.Code, std::move(fault.Text));
     data = std::move(plain);
     return true;
 }
@@ -248,15 +268,17 @@ bool TQrex::ReadRecordToStream(const std::string& key, TStream& stream) {
     TBlock data;
     if (!ReadRecord(key, data)) return false;
     try {
-        return stream.Write(data.Data.get(), data.Size) == data.Size;
-    } catch (const std::exception&) {
-        return false;
+        if (stream.Write(data.Data.get(), data.Size) == data.Size) return true;
+        return Fail("cannot write the record out: " + stream.ErrorText());
+    } catch (const std::exception& e) {
+        return Fail(std::string("cannot write the record out: ") + e.what());
     }
 }
 
 bool TQrex::ReadRecords(const std::vector<std::string>& keys, const TRecordVisitor& visit, unsigned threads) {
-    auto archive = TFileStream::Open(FFileName, TFileAccess::Read, TFileShare::DenyWrite);
-    if (!archive) return false;
+    TFileError error;
+    auto archive = TFileStream::Open(FFileName, TFileAccess::Read, TFileShare::DenyWrite, &error);
+    if (!archive) return FailOpen(error);
     if (!ReadIndex(archive.get())) return false;
     std::vector<std::size_t> order;
     if (keys.empty()) {
@@ -266,7 +288,7 @@ bool TQrex::ReadRecords(const std::vector<std::string>& keys, const TRecordVisit
         for (std::size_t i = FRecords.size(); i-- > 0;) byKey[FoldKey(FRecords[i].Key)] = i;
         for (const auto& key : keys) {
             const auto found = byKey.find(FoldKey(key));
-            if (found == byKey.end()) return false;
+            if (found == byKey.end()) return Fail(TQrexError::NoRecord, "no record with the key " + key);
             order.push_back(found->second);
         }
     }
@@ -277,9 +299,10 @@ bool TQrex::ReadRecords(const std::vector<std::string>& keys, const TRecordVisit
     // do not fault in fresh memory each time.
     const auto work = [&] {
         TBlock stored, data;
+        TFault fault;
         for (std::size_t n; !stop && (n = next.fetch_add(1)) < order.size();) {
             const TRecordInfo& info = FRecords[order[n]];
-            const bool ok = DecodeRecord(*archive, fileSize, info, stored, data);
+            const bool ok = DecodeRecord(*archive, fileSize, info, stored, data, fault);
             if (!visit(info, ok ? &data : nullptr)) stop = true;
         }
     };

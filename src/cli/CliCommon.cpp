@@ -89,6 +89,10 @@ void TArgs::ExpectPositional(std::size_t min, std::size_t max) const {
 
 void Fail(const std::string& text) { std::cerr << "qrex: " << text << '\n'; }
 
+void Fail(const std::string& text, const TQrex& archive) {
+    Fail(archive.ErrorText().empty() ? text : text + " (" + archive.ErrorText() + ")");
+}
+
 namespace {
 
 // Reads one line from the terminal with echo off.
@@ -173,7 +177,7 @@ bool OpenArchive(TQrex& archive, const std::string& path, TOpenModes mode) {
     archive.SetFileName(path);
     archive.SetOpenMode(mode);
     if (!archive.Open()) {
-        Fail(path + ": cannot read the archive (damaged, not an archive, or in use)");
+        Fail(path + ": " + archive.ErrorText());
         return false;
     }
     return true;

@@ -45,6 +45,8 @@ extern const std::vector<TOptionSpec> PasswordOptions;
 
 // "qrex: text" on standard error.
 void Fail(const std::string& text);
+// "qrex: text (why)", with the archive's reason for its last failure.
+void Fail(const std::string& text, const TQrex& archive);
 // Sets the archive's key from --password-file, QREX_PASSWORD or
 // --ask-password; false (after saying why) when the password cannot be had.
 bool LoadPassword(const TArgs& args, TQrex& archive);

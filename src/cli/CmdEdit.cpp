@@ -19,7 +19,7 @@ int RunCreate(const std::vector<std::string>& words) {
     archive.SetFileName(path);
     archive.SetOpenMode(opOverwrite);
     if (!archive.Open()) {
-        Fail("cannot create " + path);
+        Fail("cannot create " + path + ": " + archive.ErrorText());
         return ExitFailure;
     }
     return ExitOk;
@@ -51,7 +51,7 @@ int RunAdd(const std::vector<std::string>& words) {
     archive.SetOpenMode(opUpdate);
     // A missing archive is created, as the manager's Open does.
     if (!archive.Open()) {
-        Fail(path + ": cannot open or create the archive");
+        Fail(path + ": " + archive.ErrorText());
         return ExitFailure;
     }
     if (!LoadPassword(args, archive)) return ExitFailure;
@@ -70,7 +70,7 @@ int RunAdd(const std::vector<std::string>& words) {
     const std::vector<std::string> files(args.Positional().begin() + 1, args.Positional().end());
     const TAddFilesResult result = AddFileRecords(archive, files, options);
     progress.Done();
-    if (!result.Error.empty()) Fail(result.Error);
+    if (!result.Error.empty()) Fail(result.Error, archive);
     std::printf("%zu files added.\n", result.Added);
     return result.Error.empty() ? ExitOk : ExitFailure;
 }
@@ -88,7 +88,7 @@ int RunRemove(const std::vector<std::string>& words) {
         }
     }
     if (!archive.RemoveRecords(keys)) {
-        Fail("cannot remove the records; the archive is unchanged");
+        Fail("cannot remove the records; the archive is unchanged", archive);
         return ExitFailure;
     }
     return ExitOk;
@@ -111,7 +111,7 @@ int RunRename(const std::vector<std::string>& words) {
         return ExitFailure;
     }
     if (!archive.RenameRecord(oldKey, newKey)) {
-        Fail("Failed to change the record's key.");
+        Fail("Failed to change the record's key.", archive);
         return ExitFailure;
     }
     return ExitOk;
@@ -129,7 +129,7 @@ int RunSwap(const std::vector<std::string>& words) {
         return ExitFailure;
     }
     if (!archive.SwapRecords(a, b)) {
-        Fail("cannot swap the records");
+        Fail("cannot swap the records", archive);
         return ExitFailure;
     }
     return ExitOk;
@@ -141,7 +141,7 @@ int RunSort(const std::vector<std::string>& words) {
     TQrex archive;
     if (!OpenArchive(archive, args.Positional()[0])) return ExitFailure;
     if (!archive.SortRecords()) {
-        Fail("Failed sorting Archive records.");
+        Fail("Failed sorting Archive records.", archive);
         return ExitFailure;
     }
     return ExitOk;

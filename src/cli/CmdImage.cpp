@@ -54,12 +54,12 @@ int RunAddImage(const std::vector<std::string>& words) {
     TQrex archive;
     archive.SetFileName(path);
     if (!archive.Open()) {
-        Fail(path + ": cannot open or create the archive");
+        Fail(path + ": " + archive.ErrorText());
         return ExitFailure;
     }
     if (!LoadPassword(args, archive)) return ExitFailure;
     if (std::string error = AddImageRecord(archive, o); !error.empty()) {
-        Fail(error);
+        Fail(error, archive);
         return ExitFailure;
     }
     std::printf("%s added as %s: pattern %dx%d, texture %dx%d, %s.\n", BareFileName(o.SourcePath).c_str(),

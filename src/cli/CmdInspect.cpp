@@ -160,7 +160,7 @@ int RunVerify(const std::vector<std::string>& words) {
         std::max(1u, std::thread::hardware_concurrency()));
     progress.Done();
     if (!read) {
-        Fail(args.Positional()[0] + ": cannot read the archive");
+        Fail(args.Positional()[0] + ": " + archive.ErrorText());
         return ExitFailure;
     }
     std::sort(failures.begin(), failures.end());

@@ -76,7 +76,7 @@ int RunExtract(const std::vector<std::string>& words) {
         threads);
     progress.Done();
     if (!read) {
-        Fail(path + ": cannot read the archive");
+        Fail(path + ": " + archive.ErrorText());
         return ExitFailure;
     }
     std::sort(messages.begin(), messages.end());
@@ -103,7 +103,9 @@ int RunCat(const std::vector<std::string>& words) {
     }
     TBlock data;
     if (!archive.ReadRecord(key, data)) {
-        Fail(key + ": cannot read the record (damaged, or password-protected: give the password)");
+        Fail(archive.ErrorCode() == TQrexError::WrongPassword && !archive.HasKey()
+                 ? archive.ErrorText() + " (give the password)"
+                 : archive.ErrorText());
         return ExitFailure;
     }
     for (std::int64_t done = 0; done < data.Size;) {

@@ -15,26 +15,36 @@
 
 namespace vx {
 
+namespace {
+std::string EndsAtText(std::int64_t size) { return "the stream ends at byte " + std::to_string(size); }
+std::string Why(const std::string& what, const std::string& reason) {
+    return reason.empty() ? what : what + ": " + reason;
+}
+} // namespace
+
 void TStream::SetPosition(std::int64_t position) {
     if (Seek(position, TSeekOrigin::Beginning) != position)
-        throw EStreamError("Stream position out of range");
+        throw EStreamError(Why("Stream position out of range", ErrorText()));
 }
 
 void TStream::ReadBuffer(void* buffer, std::int64_t count) {
-    if (count < 0 || Read(buffer, count) != count) throw EStreamError("Stream read error");
+    if (count < 0 || Read(buffer, count) != count) throw EStreamError(Why("Stream read error", ErrorText()));
 }
 
 void TStream::WriteBuffer(const void* buffer, std::int64_t count) {
-    if (count < 0 || Write(buffer, count) != count) throw EStreamError("Stream write error");
+    if (count < 0 || Write(buffer, count) != count) throw EStreamError(Why("Stream write error", ErrorText()));
 }
 
 // ---------------------------------------------------------------- memory
 
 std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {
-    if (count <= 0 || FPosition >= FBytes.size()) return 0;
-    const auto n = std::min(static_cast<std::size_t>(count), FBytes.size() - FPosition);
-    std::memcpy(buffer, FBytes.data() + FPosition, n);
+    ClearError();
+    if (count <= 0) return 0;
+    const auto n = std::min(static_cast<std::size_t>(count), FBytes.size() - std::min(FPosition, FBytes.size()));
+    if (n > 0) std::memcpy(buffer, FBytes.data() + FPosition, n);
     FPosition += n;
+    if (n < static_cast<std::size_t>(count))
+        return ShortTransfer(static_cast<std::int64_t>(n), EndsAtText(static_cast<std::int64_t>(FBytes.size())));
     return static_cast<std::int64_t>(n);
 }
 
@@ -48,11 +58,12 @@ std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
 }
 
 std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    ClearError();
     std::int64_t base = 0;
     if (origin == TSeekOrigin::Current) base = static_cast<std::int64_t>(FPosition);
     if (origin == TSeekOrigin::End) base = static_cast<std::int64_t>(FBytes.size());
     const std::int64_t target = base + offset;
-    if (target < 0) return -1;
+    if (target < 0) return ShortTransfer(-1, "a position before the start");
     FPosition = static_cast<std::size_t>(target);
     return target;
 }
@@ -60,11 +71,6 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 std::vector<std::uint8_t> TMemoryStream::TakeBytes() {
     FPosition = 0;
     return std::exchange(FBytes, {});
-}
-
-void TMemoryStream::Clear() {
-    FBytes.clear();
-    FPosition = 0;
 }
 
 // ---------------------------------------------------------------- file
@@ -90,9 +96,11 @@ bool TakeLock(int handle, int operation) {
     }
 }
 
-void SetError(std::string* error, const std::string& text) {
-    if (error) *error = text;
+void SetError(TFileError* error, TFileFault fault, const std::string& text) {
+    if (error) *error = {fault, text};
 }
+
+std::string ErrnoText(int code) { return std::strerror(code); }
 
 } // namespace
 
@@ -100,7 +108,7 @@ void TFileStream::SetLockWait(int milliseconds) { GLockWaitMs = std::max(0, mill
 int TFileStream::LockWait() { return GLockWaitMs.load(); }
 
 std::unique_ptr<TFileStream> TFileStream::Open(const std::string& path, TFileAccess access, TFileShare share,
-                                               std::string* error) {
+                                               TFileError* error) {
     int flags = O_CLOEXEC;
     switch (access) {
     case TFileAccess::Read: flags |= O_RDONLY; break;
@@ -118,17 +126,17 @@ std::unique_ptr<TFileStream> TFileStream::Open(const std::string& path, TFileAcc
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int handle = ::open(path.c_str(), flags, 0666);
         if (handle < 0) {
-            SetError(error, std::strerror(errno));
+            SetError(error, errno == ENOENT ? TFileFault::Missing : TFileFault::Other, ErrnoText(errno));
             return nullptr;
         }
         struct stat info {};
         if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
-            SetError(error, "not a regular file");
+            SetError(error, TFileFault::Other, "not a regular file");
             ::close(handle);
             return nullptr;
         }
         if (lock != 0 && !TakeLock(handle, lock)) {
-            SetError(error, "the file is in use by another program");
+            SetError(error, TFileFault::Locked, "the file is in use by another program");
             ::close(handle);
             return nullptr;
         }
@@ -139,13 +147,13 @@ std::unique_ptr<TFileStream> TFileStream::Open(const std::string& path, TFileAcc
         // Truncate only once the lock is ours: a reader never sees a file
         // emptied under it.
         if (access == TFileAccess::Create && info.st_size != 0 && ftruncate(handle, 0) != 0) {
-            SetError(error, std::strerror(errno));
+            SetError(error, TFileFault::Other, ErrnoText(errno));
             ::close(handle);
             return nullptr;
         }
         return std::unique_ptr<TFileStream>(new TFileStream(handle));
     }
-    SetError(error, "the file keeps being replaced");
+    SetError(error, TFileFault::Other, "the file keeps being replaced");
     return nullptr;
 }
 
@@ -154,44 +162,53 @@ TFileStream::~TFileStream() {
 }
 
 std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
+    ClearError();
     std::int64_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < count) {
         const ssize_t n = ::read(FHandle, out + done, static_cast<std::size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) return ShortTransfer(done, ErrnoText(errno));
+        if (n == 0) return ShortTransfer(done, EndsAtText(Size()));
         done += n;
     }
     return done;
 }
 
 std::int64_t TFileStream::ReadAt(std::int64_t offset, void* buffer, std::int64_t count) {
+    ClearError();
     std::int64_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < count) {
         const ssize_t n = ::pread(FHandle, out + done, static_cast<std::size_t>(count - done), offset + done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) return ShortTransfer(done, ErrnoText(errno));
+        if (n == 0) return ShortTransfer(done, EndsAtText(Size()));
         done += n;
     }
     return done;
 }
 
 std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
+    ClearError();
     std::int64_t done = 0;
     const auto* in = static_cast<const char*>(buffer);
     while (done < count) {
         const ssize_t n = ::write(FHandle, in + done, static_cast<std::size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) return ShortTransfer(done, ErrnoText(errno));
+        if (n == 0) return ShortTransfer(done, "nothing more could be written");
         done += n;
     }
     return done;
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    ClearError();
     const int whence = origin == TSeekOrigin::Beginning ? SEEK_SET : origin == TSeekOrigin::Current ? SEEK_CUR : SEEK_END;
-    return ::lseek(FHandle, offset, whence);
+    const std::int64_t at = ::lseek(FHandle, offset, whence);
+    if (at < 0) return ShortTransfer(-1, ErrnoText(errno));
+    return at;
 }
 
 std::int64_t TFileStream::Size() {
@@ -199,7 +216,12 @@ std::int64_t TFileStream::Size() {
     return fstat(FHandle, &info) == 0 ? info.st_size : -1;
 }
 
-bool TFileStream::Flush() { return ::fsync(FHandle) == 0; }
+bool TFileStream::Flush() {
+    ClearError();
+    if (::fsync(FHandle) == 0) return true;
+    ShortTransfer(0, ErrnoText(errno));
+    return false;
+}
 
 // ---------------------------------------------------------------- folder helpers
 

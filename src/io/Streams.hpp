@@ -39,6 +39,21 @@ public:
     // Exactly count bytes or EStreamError.
     void ReadBuffer(void* buffer, std::int64_t count);
     void WriteBuffer(const void* buffer, std::int64_t count);
+
+    // Why the last transfer or seek moved fewer bytes than asked ("No space
+    // left on device", "the stream ends at byte 12"); empty when it moved all.
+    const std::string& ErrorText() const { return FErrorText; }
+
+protected:
+    // Keeps the reason of a short transfer; `done` is what did move.
+    std::int64_t ShortTransfer(std::int64_t done, std::string reason) {
+        FErrorText = std::move(reason);
+        return done;
+    }
+    void ClearError() { FErrorText.clear(); }
+
+private:
+    std::string FErrorText;
 };
 
 class TMemoryStream final : public TStream {
@@ -54,7 +69,6 @@ public:
     const std::vector<std::uint8_t>& Bytes() const { return FBytes; }
     std::vector<std::uint8_t> TakeBytes();
     const std::uint8_t* Memory() const { return FBytes.data(); }
-    void Clear();
 
 private:
     std::vector<std::uint8_t> FBytes;
@@ -73,6 +87,14 @@ enum class TFileAccess {
 // other readers in takes a shared lock.
 enum class TFileShare { DenyNone, DenyWrite, Exclusive };
 
+// Why a file could not be opened, with the one case that callers report in
+// their own words (a lock someone else holds) told apart by value.
+enum class TFileFault { None, Missing, Locked, Other };
+struct TFileError {
+    TFileFault Fault = TFileFault::None;
+    std::string Text; // "No such file or directory", "the file is in use by another program"
+};
+
 class TFileStream;
 // A fresh, unique, exclusively locked file in the folder of `besides`, for a
 // file that is put in place by RenameOver. The path is written to *path.
@@ -80,10 +102,10 @@ std::unique_ptr<TFileStream> CreateTempBeside(const std::string& besides, std::s
 
 class TFileStream final : public TStream {
 public:
-    // Opens a file; nullptr with a reason in *error when the file cannot be
+    // Opens a file; nullptr with the reason in *error when the file cannot be
     // opened or its lock cannot be had within the lock wait.
     static std::unique_ptr<TFileStream> Open(const std::string& path, TFileAccess access, TFileShare share,
-                                             std::string* error = nullptr);
+                                             TFileError* error = nullptr);
     ~TFileStream() override;
 
     std::int64_t Read(void* buffer, std::int64_t count) override;
@@ -94,7 +116,6 @@ public:
     // Positioned transfers that leave the stream position alone.
     std::int64_t ReadAt(std::int64_t offset, void* buffer, std::int64_t count);
     bool Flush();          // data on stable storage
-    int Handle() const { return FHandle; }
 
     // How long an open waits for a lock held by someone else, in milliseconds.
     static void SetLockWait(int milliseconds);

@@ -40,3 +40,15 @@ TEST_F(ArchiveTest, AWriterWaitsForTheLockWithinTheLockWait) {
     TFileStream::SetLockWait(0);
     EXPECT_EQ(Get("a"), "x");
 }
+
+TEST_F(ArchiveTest, ALockedArchiveIsReportedAsLocked) {
+    ASSERT_TRUE(Put("a", "x"));
+    auto holder = TFileStream::Open(Path, TFileAccess::ReadWrite, TFileShare::Exclusive);
+    ASSERT_TRUE(holder);
+    TBlock block;
+    EXPECT_FALSE(Archive.ReadRecord("a", block));
+    EXPECT_EQ(Archive.ErrorCode(), TQrexError::Locked);
+    EXPECT_EQ(Archive.ErrorText(), "archive is locked by another program");
+    EXPECT_FALSE(Put("b", "y"));
+    EXPECT_EQ(Archive.ErrorCode(), TQrexError::Locked);
+}

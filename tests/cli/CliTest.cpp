@@ -130,9 +130,33 @@ TEST(Cli, DamagedArchivesGiveClearErrorsAndStayUnchanged) {
     bytes[4] = 0x7F; // count
     WriteBytes(dir / "A.qrex", bytes);
     for (const char* command : {"list A.qrex", "add A.qrex a.txt", "remove A.qrex a.txt", "sort A.qrex", "verify A.qrex"}) {
+        SCOPED_TRACE(command);
         const RunResult run = Qrex(dir, command);
-        EXPECT_EQ(run.Status, 1) << command;
-        EXPECT_EQ(ReadBytes(dir / "A.qrex"), bytes) << command;
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(ReadBytes(dir / "A.qrex"), bytes);
+    }
+}
+
+TEST(Cli, FailuresNameTheirReason) {
+    TempDir dir;
+    WriteText(dir / "a.txt", "text");
+    WriteText(dir / "pw", "swordfish\n");
+    WriteText(dir / "short.qrex", "Qrex");
+    ASSERT_EQ(Qrex(dir, "add A.qrex a.txt --password-file pw").Status, 0);
+    const struct {
+        const char* command;
+        const char* out;
+    } cases[] = {
+        {"list short.qrex", "qrex: short.qrex: file is too short to be an archive (4 bytes)\n"},
+        {"list none.qrex", "qrex: none.qrex: no such archive\n"},
+        {"cat A.qrex a.txt", "qrex: record a.txt: it is encrypted and no password is set (give the password)\n"},
+        {"cat A.qrex a.txt --password-file a.txt", "qrex: record a.txt: wrong password or damaged record\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const RunResult run = Qrex(dir, c.command);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out, c.out);
     }
 }
 
