@@ -33,5 +33,6 @@ int RunSort(const std::vector<std::string>& words);
 int RunAddImage(const std::vector<std::string>& words);
 int RunAddFont(const std::vector<std::string>& words);
 int RunPreview(const std::vector<std::string>& words);
+int RunAtlas(const std::vector<std::string>& words);
 
 }  // namespace vx

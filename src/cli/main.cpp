@@ -61,6 +61,23 @@ const std::vector<TCommand>& AllCommands() {
          "  --shadow DX,DY[,RRGGBB]  a drop shadow DX right and DY down (default colour black)\n"
          "  --no-antialias    two-level glyphs instead of smooth edges\n",
          RunAddFont},
+        {"atlas", "OUT.png IMAGE|FOLDER... [--max N] [--pot] [--square] [--pad N] [--extrude N] [--trim] [--rotate] [--heuristic NAME] [--json OUT.json] [--into ARCHIVE [--key NAME]]",
+         "pack images into atlas pages with a JSON map, as AtlasJoin does",
+         "Folders add every image below them, named by their path inside the folder.\n"
+         "Several pages are written as OUT-0.png, OUT-1.png, ... when one does not hold them all.\n"
+         "  --max N           largest page side, 16 to 8192 (default 2048)\n"
+         "  --pot             page sides are powers of two\n"
+         "  --square          pages are square\n"
+         "  --pad N           empty pixels between sprites, 0 to 64 (default 0)\n"
+         "  --extrude N       repeat every sprite's edge pixels N times around it, 0 to 32\n"
+         "  --trim            cut away fully transparent borders (the map keeps the offsets)\n"
+         "  --rotate          sprites may lie turned 90 degrees clockwise\n"
+         "  --heuristic NAME  best-short-side (default), best-area, bottom-left or skyline\n"
+         "  --json OUT.json   where the map goes (default: OUT.json beside OUT.png)\n"
+         "  --into ARCHIVE    also store the pages as Image records and the map as the File\n"
+         "                    record NAME.atlas.json (created when missing)\n"
+         "  --key NAME        the record name (default: the name of OUT.png without .png)\n",
+         RunAtlas},
         {"extract", "ARCHIVE [KEY...] [-C DIR]", "write file records and images (as PNG) to disk",
          "All records when no key is given, into the archive's folder unless -C DIR.\n"
          "Image records stored as COLOR_A8R8G8B8 become PNG files of their texture pages.\n", RunExtract},
@@ -84,7 +101,7 @@ namespace {
 
 bool TakesPassword(const TCommand& c) {
     return c.Run == RunAdd || c.Run == RunExtract || c.Run == RunCat || c.Run == RunVerify || c.Run == RunAddImage || c.Run == RunAddFont ||
-           c.Run == RunPreview || c.Run == RunInfo;
+           c.Run == RunPreview || c.Run == RunInfo || c.Run == RunAtlas;
 }
 
 void PrintHelp() {

@@ -54,4 +54,8 @@ QStringList TQtDialogs::OpenFiles(QWidget* parent, const QString& title, const Q
     return QFileDialog::getOpenFileNames(parent, title, QString(), QtFilter(filter));
 }
 
+QString TQtDialogs::OpenFolder(QWidget* parent, const QString& title) {
+    return QFileDialog::getExistingDirectory(parent, title);
+}
+
 }  // namespace vx

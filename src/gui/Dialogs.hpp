@@ -21,6 +21,8 @@ public:
     virtual QString SaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& suffix) = 0;
     virtual QString OpenFile(QWidget* parent, const QString& title, const QString& filter) = 0;
     virtual QStringList OpenFiles(QWidget* parent, const QString& title, const QString& filter) = 0;
+    // A folder; windows that pick none need not answer it.
+    virtual QString OpenFolder(QWidget*, const QString&) { return {}; }
 };
 
 // The real boxes and dialogs.
@@ -33,6 +35,7 @@ public:
     QString SaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& suffix) override;
     QString OpenFile(QWidget* parent, const QString& title, const QString& filter) override;
     QStringList OpenFiles(QWidget* parent, const QString& title, const QString& filter) override;
+    QString OpenFolder(QWidget* parent, const QString& title) override;
 };
 
 // Texts of the system use "\r\n" for a line break; Qt wants "\n".

@@ -110,8 +110,13 @@ std::string BuildPreviewTextures(TBitmapEx& target, const TImageOptions& options
 }
 
 std::string AddImageRecord(TQrex& archive, const TImageOptions& options) {
-    TBitmapEx source, textures;
+    TBitmapEx source;
     if (!LoadImageFile(options.SourcePath, source, ifAuto)) return "Failed reading source image.";
+    return AddBitmapRecord(archive, source, options);
+}
+
+std::string AddBitmapRecord(TQrex& archive, const TBitmapEx& source, const TImageOptions& options) {
+    TBitmapEx textures;
     // The tiling is never run on sizes that would break it (a negative pad among them).
     if (!CheckImageOptions(options, source.Width(), source.Height()).empty()) return OptionsIncorrectText;
     if (!Tile(textures, source, options)) return "Failed writing to Qrex archive.";

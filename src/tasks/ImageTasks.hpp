@@ -53,6 +53,8 @@ bool TextureSizeIsPowerOfTwo(TPoint2 textureSize);
 
 std::string BuildPreviewTextures(TBitmapEx& target, const TImageOptions& options);
 std::string AddImageRecord(TQrex& archive, const TImageOptions& options);
+// The same for an image already in memory (the options' source path is not read).
+std::string AddBitmapRecord(TQrex& archive, const TBitmapEx& source, const TImageOptions& options);
 
 // An image record's texture pages as stored (format 5 only), one below
 // the other, as a PNG file at `path` (the record's output path with its

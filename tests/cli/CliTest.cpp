@@ -1,5 +1,6 @@
 #include "archive/VornexaDb.hpp"
 #include "tasks/FontMaker.hpp"
+#include "imaging/VornexaPNG.hpp"
 #include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 
 using namespace vx;
 
@@ -245,4 +247,75 @@ TEST(Cli, AddStoresUnderAChosenType) {
     EXPECT_EQ(Qrex(dir, "add A.qrex notes.txt --type bitmap").Status, 2);
     EXPECT_EQ(Qrex(dir, "add A.qrex notes.txt --type 65536").Status, 2);
     EXPECT_EQ(ReadBytes(dir / "A.qrex"), before);
+}
+
+namespace {
+
+// Sprites of the given sizes as PNG files, each a different colour.
+void WriteSprites(const TempDir& dir, const std::vector<std::pair<std::string, TPoint2>>& sprites) {
+    std::uint32_t colour = 0xFF102030u;
+    for (const auto& [name, size] : sprites) {
+        std::filesystem::create_directories(std::filesystem::path(dir / name).parent_path());
+        TBitmapEx b(size.X, size.Y);
+        for (std::int32_t y = 0; y < size.Y; ++y)
+            for (std::int32_t x = 0; x < size.X; ++x) b.Scanline(y)[x] = colour + static_cast<std::uint32_t>(x + y);
+        colour += 0x00131111u;
+        ASSERT_TRUE(SavePng(dir / name, b, 1));
+    }
+}
+
+} // namespace
+
+TEST(Cli, AtlasFilesAndArchive) {
+    TempDir dir;
+    WriteSprites(dir, {{"sprites/hero.png", {20, 30}}, {"sprites/ui/ok.png", {30, 10}}, {"coin.png", {8, 8}}});
+    const RunResult run = Qrex(dir, "atlas out.png sprites coin.png --pad 1 --trim --into game.qrex --key hud", false);
+    ASSERT_EQ(run.Status, 0) << run.Out;
+    EXPECT_NE(run.Out.find("3 sprites on 1 page"), std::string::npos) << run.Out;
+    const std::vector<std::uint8_t> map = ReadBytes(dir / "out.json");
+    const std::string text(map.begin(), map.end());
+    for (const char* part : {"\"hero.png\":", "\"ui/ok.png\":", "\"coin.png\":", "\"image\": \"out.png\""})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+    const RunResult list = Qrex(dir, "list game.qrex", false);
+    EXPECT_NE(list.Out.find("hud "), std::string::npos) << list.Out;
+    EXPECT_NE(list.Out.find("hud.atlas.json"), std::string::npos) << list.Out;
+    EXPECT_NE(Qrex(dir, "cat game.qrex hud.atlas.json", false).Out.find("\"image\": \"hud\""), std::string::npos);
+
+    // Several pages when one does not hold them all; the map goes where it is told.
+    ASSERT_EQ(Qrex(dir, "atlas small.png sprites coin.png --max 32 --json maps/small.json", false).Status, 1)
+        << "the map's folder does not exist";
+    EXPECT_FALSE(std::filesystem::exists(dir / "small-0.png")) << "no page without its map";
+    std::filesystem::create_directories(dir / "maps");
+    ASSERT_EQ(Qrex(dir, "atlas small.png sprites coin.png --max 32 --heuristic skyline --json maps/small.json").Status, 0);
+    for (const char* name : {"small-0.png", "small-1.png", "maps/small.json"})
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    const std::vector<std::uint8_t> small = ReadBytes(dir / "maps/small.json");
+    EXPECT_NE(std::string(small.begin(), small.end()).find("{\"image\": \"../small-1.png\""), std::string::npos);
+}
+
+TEST(Cli, AtlasRefusalsWriteNothing) {
+    TempDir dir;
+    WriteSprites(dir, {{"a/hero.png", {10, 10}}, {"b/HERO.png", {12, 12}}, {"big.png", {90, 10}}});
+    WriteText(dir / "broken.png", "not a picture");
+    const struct {
+        const char* Args;
+        int Status;
+        const char* Message;
+    } cases[] = {
+        {"atlas x.png", 2, "missing arguments"},
+        {"atlas x.png a --heuristic best", 2, "--heuristic takes one of best-short-side, best-area, bottom-left, skyline"},
+        {"atlas x.png a --max 8", 2, "--max"},
+        {"atlas x.png a --key k", 2, "--key goes with --into"},
+        {"atlas x.png a b", 1, "a/hero.png and b/HERO.png have the same name HERO.png"},
+        {"atlas x.png a broken.png", 1, "Cannot read the image broken.png"},
+        {"atlas x.png a big.png --max 64", 1, "big.png (90x10) is larger than the maximum atlas size 64x64"},
+        {"atlas x.png a --into missing/x.qrex", 1, "cannot open or create the archive"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args);
+        const RunResult r = Qrex(dir, c.Args);
+        EXPECT_EQ(r.Status, c.Status);
+        EXPECT_NE(r.Out.find(c.Message), std::string::npos) << r.Out;
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a", "b", "big.png", "broken.png"}));
+    }
 }

@@ -23,6 +23,7 @@ public:
     QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override { return NextFile; }
     QString OpenFile(QWidget*, const QString&, const QString&) override { return NextFile; }
     QStringList OpenFiles(QWidget*, const QString&, const QString&) override { return {NextFile}; }
+    QString OpenFolder(QWidget*, const QString&) override { return NextFile; }
 };
 
 }  // namespace vx
