@@ -65,7 +65,7 @@ int RunAtlas(const std::vector<std::string>& words) {
     if (args.Has("into")) {
         archive.SetFileName(args.Value("into"));
         if (!archive.Open()) {
-            Fail(args.Value("into") + ": cannot open or create the archive");
+            Fail(args.Value("into") + ": " + archive.ErrorText());
             return ExitFailure;
         }
         if (!LoadPassword(args, archive)) return ExitFailure;
@@ -76,7 +76,7 @@ int RunAtlas(const std::vector<std::string>& words) {
     }
     if (args.Has("into")) {
         if (std::string error = WriteAtlasIntoArchive(archive, atlas, name); !error.empty()) {
-            Fail(error);
+            Fail(error, archive);
             return ExitFailure;
         }
     }

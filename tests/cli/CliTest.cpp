@@ -309,7 +309,7 @@ TEST(Cli, AtlasRefusalsWriteNothing) {
         {"atlas x.png a b", 1, "a/hero.png and b/HERO.png have the same name HERO.png"},
         {"atlas x.png a broken.png", 1, "Cannot read the image broken.png"},
         {"atlas x.png a big.png --max 64", 1, "big.png (90x10) is larger than the maximum atlas size 64x64"},
-        {"atlas x.png a --into missing/x.qrex", 1, "cannot open or create the archive"},
+        {"atlas x.png a --into missing/x.qrex", 1, "missing/x.qrex: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Args);

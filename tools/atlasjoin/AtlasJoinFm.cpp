@@ -402,7 +402,7 @@ bool TAtlasJoinForm::ExportArchive(const QString& archivePath) {
     TQrex archive;
     archive.SetFileName(S(archivePath));
     if (!archive.Open()) {
-        FDialogs.Error(this, QStringLiteral("Cannot open the archive %1.").arg(archivePath));
+        FDialogs.Error(this, QStringLiteral("Cannot open the archive %1: %2").arg(archivePath, Q(archive.ErrorText())));
         return false;
     }
     if (std::string error = WriteAtlasIntoArchive(archive, FAtlas, name); !error.empty()) {
