@@ -1,5 +1,6 @@
 #include "gui/AuthFm.hpp"
 
+#include "gui/QtText.hpp"
 #include "gui/AppIcons.hpp"
 
 #include <QCheckBox>
@@ -15,7 +16,17 @@ namespace vx {
 TAuthForm::TAuthForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Archive Security"));
     setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(BuildBanner());
+    layout->addSpacing(6);
+    layout->addWidget(new QLabel(QStringLiteral("Password:")));
+    BuildFields(*layout);
+    layout->addSpacing(6);
+    layout->addLayout(BuildButtons());
+    FormShow();
+}
 
+QHBoxLayout* TAuthForm::BuildBanner() {
     auto* title = new QLabel(QStringLiteral("Content Protection"));
     QFont big = title->font();
     big.setBold(true);
@@ -26,7 +37,10 @@ TAuthForm::TAuthForm(QWidget* parent) : QDialog(parent) {
     auto* banner = new QHBoxLayout;
     banner->addWidget(icon);
     banner->addWidget(title, 1);
+    return banner;
+}
 
+void TAuthForm::BuildFields(QVBoxLayout& layout) {
     FPassEdit = new QLineEdit;
     FPassEdit->setEchoMode(QLineEdit::Password);
     FPassEdit->setMaxLength(MaxKeyTextLength);
@@ -38,33 +52,27 @@ TAuthForm::TAuthForm(QWidget* parent) : QDialog(parent) {
     FBitsLabel->setAlignment(Qt::AlignCenter);
     FBitsLabel->setFrameShape(QFrame::StyledPanel);
     FBitsLabel->setMinimumHeight(28);
+    layout.addWidget(FPassEdit);
+    layout.addWidget(FBase64Box);
+    layout.addWidget(FBitsLabel);
+    connect(FPassEdit, &QLineEdit::textChanged, this, &TAuthForm::ChangePassword);
+    connect(FBase64Box, &QCheckBox::clicked, this, &TAuthForm::ChangePassword);
+}
 
+QHBoxLayout* TAuthForm::BuildButtons() {
     FAcceptButton = new QPushButton(QStringLiteral("Accept"));
     FRejectButton = new QPushButton(QStringLiteral("Reject"));
     FAcceptButton->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(FAcceptButton);
-    buttons->addWidget(FRejectButton);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(banner);
-    layout->addSpacing(6);
-    layout->addWidget(new QLabel(QStringLiteral("Password:")));
-    layout->addWidget(FPassEdit);
-    layout->addWidget(FBase64Box);
-    layout->addWidget(FBitsLabel);
-    layout->addSpacing(6);
-    layout->addLayout(buttons);
-
-    connect(FPassEdit, &QLineEdit::textChanged, this, [this] { ChangePassword(); });
-    connect(FBase64Box, &QCheckBox::clicked, this, [this] { ChangePassword(); });
     connect(FAcceptButton, &QPushButton::clicked, this, [this] {
         AcceptButtonClick();
         accept();
     });
     connect(FRejectButton, &QPushButton::clicked, this, &QDialog::reject);
-    FormShow();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(FAcceptButton);
+    buttons->addWidget(FRejectButton);
+    return buttons;
 }
 
 TAuthForm::~TAuthForm() { FKeyBuffer.Wipe(); }
@@ -82,10 +90,10 @@ void TAuthForm::FormShow() {
 }
 
 void TAuthForm::ChangePassword() {
-    std::string text = FPassEdit->text().toUtf8().toStdString();
+    std::string text = ToStdString(FPassEdit->text());
     KeyFromText(text, FBase64Box->isChecked(), FKeyBuffer);
     WipeString(text);
-    FBitsLabel->setText(QString::fromStdString(KeyLengthText(FKeyBuffer.Count)));
+    FBitsLabel->setText(ToQString(KeyLengthText(FKeyBuffer.Count)));
     FAcceptButton->setEnabled(FKeyBuffer.Count <= MaxKeyBytes);
 }
 

@@ -6,10 +6,14 @@
 
 #include <QDialog>
 
+class MainFmTest;
+class DialogsTest;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace vx {
 
@@ -20,11 +24,6 @@ public:
 
     TQrex* FArchive = nullptr;
 
-    QLineEdit* PassEdit() const { return FPassEdit; }
-    QCheckBox* Base64Box() const { return FBase64Box; }
-    QLabel* BitsLabel() const { return FBitsLabel; }
-    QPushButton* AcceptButton() const { return FAcceptButton; }
-
     void FormShow();
     void ChangePassword();
     void AcceptButtonClick();
@@ -34,6 +33,19 @@ protected:
     void done(int result) override;
 
 private:
+    // The window tests and the screenshot renderer look at the parts directly.
+    friend class ::MainFmTest;
+    friend class ::DialogsTest;
+    friend int RenderScreenshots(const QString& folder);
+    QLineEdit* PassEdit() const { return FPassEdit; }
+    QCheckBox* Base64Box() const { return FBase64Box; }
+    QLabel* BitsLabel() const { return FBitsLabel; }
+    QPushButton* AcceptButton() const { return FAcceptButton; }
+
+    QHBoxLayout* BuildBanner();
+    void BuildFields(QVBoxLayout& layout);
+    QHBoxLayout* BuildButtons();
+
     QLineEdit* FPassEdit;
     QCheckBox* FBase64Box;
     QLabel* FBitsLabel;

@@ -9,8 +9,6 @@ namespace {
 const QString Title = QStringLiteral("Vornexa Manager");
 }
 
-QString MessageText(const std::string& text) { return QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
-
 QString QtFilter(const QString& pairs) {
     const QStringList parts = pairs.split(QLatin1Char('|'));
     QStringList filters;

@@ -38,8 +38,6 @@ public:
     QString OpenFolder(QWidget* parent, const QString& title) override;
 };
 
-// Texts of the system use "\r\n" for a line break; Qt wants "\n".
-QString MessageText(const std::string& text);
 // The "|"-parted filters of the system ("QREX files (*.qrex)|*.qrex|...") as Qt filters.
 QString QtFilter(const QString& pairs);
 

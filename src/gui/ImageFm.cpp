@@ -1,5 +1,6 @@
 #include "gui/ImageFm.hpp"
 
+#include "gui/QtText.hpp"
 #include "tasks/Extras.hpp"
 #include "gui/ImagePreviewFm.hpp"
 #include "gui/nwkColorBox.hpp"
@@ -72,7 +73,36 @@ QGroupBox* Group(const QString& title, QWidget* content) {
 TImageForm::TImageForm(IDialogs& dialogs, TImagePreviewForm& preview, QWidget* parent)
     : QDialog(parent), FDialogs(dialogs), FPreview(preview) {
     setWindowTitle(QStringLiteral("Add image to archive..."));
+    auto* left = new QVBoxLayout;
+    left->addWidget(Group(QStringLiteral("Image selected:"), BuildImageRow()));
+    BuildSizeFields();
+    left->addWidget(Group(QStringLiteral("Pattern Size:"), Pair(PWidthEdit, PHeightEdit)));
+    auto* texture = new QWidget;
+    auto* textureLayout = new QVBoxLayout(texture);
+    textureLayout->setContentsMargins(0, 0, 0, 0);
+    textureLayout->addWidget(Pair(TWidthEdit, THeightEdit));
+    textureLayout->addWidget(BuildPadRow());
+    left->addWidget(Group(QStringLiteral("Texture Size:"), texture));
 
+    KeyEdit = new QLineEdit(QStringLiteral("ImageKey"));
+    FormatBox = new QComboBox;
+    for (const TColorFormatId code : FormatListCodes) FormatBox->addItem(ToQString(FormatName(code)));
+    auto* right = new QVBoxLayout;
+    right->addWidget(Group(QStringLiteral("Key Identifier:"), KeyEdit));
+    right->addWidget(Group(QStringLiteral("Pixel Format:"), FormatBox));
+    right->addWidget(Group(QStringLiteral("Alpha-channel:"), BuildAlphaControls()));
+
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(BuildBanner());
+    layout->addLayout(columns);
+    layout->addLayout(BuildButtons());
+    ChangeMasked();
+}
+
+QLabel* TImageForm::BuildBanner() {
     auto* banner = new QLabel(QStringLiteral("Add an image for 2D rendering"));
     QFont big = banner->font();
     big.setBold(true);
@@ -80,22 +110,32 @@ TImageForm::TImageForm(IDialogs& dialogs, TImagePreviewForm& preview, QWidget* p
     banner->setFont(big);
     banner->setStyleSheet(QStringLiteral("QLabel { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #2f5f8f, "
                                          "stop:1 #6f9fcf); color: white; padding: 10px; }"));
+    return banner;
+}
 
+QWidget* TImageForm::BuildImageRow() {
     ImageNameLabel = new QLabel(QStringLiteral("none"));
     ImageNameLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ImageNameLabel->setWordWrap(true);
     auto* browse = new QPushButton(QStringLiteral("Browse"));
     browse->setToolTip(QStringLiteral("Click here to select the image you want to add."));
+    connect(browse, &QPushButton::clicked, this, &TImageForm::BrowseButtonClick);
     auto* imageRow = new QWidget;
     auto* imageLayout = new QHBoxLayout(imageRow);
     imageLayout->setContentsMargins(0, 0, 0, 0);
     imageLayout->addWidget(ImageNameLabel, 1);
     imageLayout->addWidget(browse);
+    return imageRow;
+}
 
+void TImageForm::BuildSizeFields() {
     PWidthEdit = Spinner(0, 0, 16384, 1);
     PHeightEdit = Spinner(0, 0, 16384, 1);
     TWidthEdit = Spinner(256, 16, 16384, 32);
     THeightEdit = Spinner(256, 16, 16384, 43);
+}
+
+QWidget* TImageForm::BuildPadRow() {
     PadEdit = Spinner(0, 0, 16384, 1);
     PaddingBox = new QCheckBox(QStringLiteral("Add padding pixels"));
     auto* padRow = new QWidget;
@@ -105,11 +145,10 @@ TImageForm::TImageForm(IDialogs& dialogs, TImagePreviewForm& preview, QWidget* p
     padLayout->addWidget(PadEdit);
     padLayout->addWidget(PaddingBox);
     padLayout->addStretch(1);
+    return padRow;
+}
 
-    KeyEdit = new QLineEdit(QStringLiteral("ImageKey"));
-    FormatBox = new QComboBox;
-    for (const TColorFormatId code : FormatListCodes) FormatBox->addItem(QString::fromStdString(FormatName(code)));
-
+QWidget* TImageForm::BuildAlphaControls() {
     SourceButton = new QRadioButton(QStringLiteral("From the source image"));
     SourceButton->setToolTip(QStringLiteral("Use the alpha-channel from source image, or opaque if alpha-channel is not present."));
     SourceButton->setChecked(true);
@@ -139,6 +178,10 @@ TImageForm::TImageForm(IDialogs& dialogs, TImagePreviewForm& preview, QWidget* p
                                               "to change."));
     FTransparentLabel = new QLabel(QStringLiteral("transparent color"));
     FToleranceLabel = new QLabel(QStringLiteral("Tolerance:"));
+    connect(SourceButton, &QRadioButton::clicked, this, &TImageForm::ChangeMasked);
+    connect(MaskButton, &QRadioButton::clicked, this, &TImageForm::ChangeMasked);
+    connect(ColorBox, &TNWKColorBox::Click, this, &TImageForm::ColorBoxClick);
+
     auto* alpha = new QWidget;
     auto* alphaGrid = new QGridLayout(alpha);
     alphaGrid->setContentsMargins(0, 0, 0, 0);
@@ -148,53 +191,30 @@ TImageForm::TImageForm(IDialogs& dialogs, TImagePreviewForm& preview, QWidget* p
     alphaGrid->addWidget(FTransparentLabel, 2, 1, 1, 2);
     alphaGrid->addWidget(FToleranceLabel, 3, 0);
     alphaGrid->addWidget(ToleranceGauge, 3, 1, 1, 2);
+    return alpha;
+}
 
+QHBoxLayout* TImageForm::BuildButtons() {
     auto* add = new QPushButton(QStringLiteral("Add"));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     auto* previewButton = new QPushButton(QStringLiteral("Preview"));
     previewButton->setToolTip(QStringLiteral("Click here to preview the output image."));
     add->setDefault(true);
+    connect(previewButton, &QPushButton::clicked, this, &TImageForm::PreviewButtonClick);
+    connect(add, &QPushButton::clicked, this, &TImageForm::AddButtonClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(previewButton);
     buttons->addStretch(1);
     buttons->addWidget(add);
     buttons->addWidget(cancel);
-
-    auto* left = new QVBoxLayout;
-    left->addWidget(Group(QStringLiteral("Image selected:"), imageRow));
-    left->addWidget(Group(QStringLiteral("Pattern Size:"), Pair(PWidthEdit, PHeightEdit)));
-    auto* texture = new QWidget;
-    auto* textureLayout = new QVBoxLayout(texture);
-    textureLayout->setContentsMargins(0, 0, 0, 0);
-    textureLayout->addWidget(Pair(TWidthEdit, THeightEdit));
-    textureLayout->addWidget(padRow);
-    left->addWidget(Group(QStringLiteral("Texture Size:"), texture));
-    auto* right = new QVBoxLayout;
-    right->addWidget(Group(QStringLiteral("Key Identifier:"), KeyEdit));
-    right->addWidget(Group(QStringLiteral("Pixel Format:"), FormatBox));
-    right->addWidget(Group(QStringLiteral("Alpha-channel:"), alpha));
-    auto* columns = new QHBoxLayout;
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(banner);
-    layout->addLayout(columns);
-    layout->addLayout(buttons);
-
-    connect(browse, &QPushButton::clicked, this, [this] { BrowseButtonClick(); });
-    connect(previewButton, &QPushButton::clicked, this, [this] { PreviewButtonClick(); });
-    connect(add, &QPushButton::clicked, this, [this] { AddButtonClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(SourceButton, &QRadioButton::clicked, this, [this] { ChangeMasked(); });
-    connect(MaskButton, &QRadioButton::clicked, this, [this] { ChangeMasked(); });
-    ColorBox->OnClick = [this] { ColorBoxClick(); };
-    ChangeMasked();
+    return buttons;
 }
 
 TImageOptions TImageForm::Options() const {
     TImageOptions o;
-    o.SourcePath = FSourcePath.toUtf8().toStdString();
-    o.Key = KeyEdit->text().toUtf8().toStdString();
+    o.SourcePath = ToStdString(FSourcePath);
+    o.Key = ToStdString(KeyEdit->text());
     o.Format = FormatListCodes[static_cast<std::size_t>(std::max(FormatBox->currentIndex(), 0))];
     o.PatternSize = {ReadLenient(PWidthEdit), ReadLenient(PHeightEdit)};
     o.TextureSize = {ReadLenient(TWidthEdit), ReadLenient(THeightEdit)};
@@ -232,15 +252,15 @@ void TImageForm::BrowseButtonClick() {
     if (path.isEmpty()) return;
     FSourcePath = path;
     if (!LoadSourceImage(path))
-        FDialogs.Error(this, QStringLiteral("Unable to load image: ") + QString::fromUtf8(BareFileName(path.toUtf8().toStdString())));
+        FDialogs.Error(this, QStringLiteral("Unable to load image: ") + ToQString(BareFileName(ToStdString(path))));
 }
 
 bool TImageForm::LoadSourceImage(const QString& path) {
-    const std::string file = path.toUtf8().toStdString();
+    const std::string file = ToStdString(path);
     if (!LoadImageFile(file, FSourceBitmap, ifAuto)) return false;
     FSourcePath = path;
-    ImageNameLabel->setText(QString::fromUtf8(BareFileName(file)));
-    KeyEdit->setText(QString::fromUtf8(ImageKeyForFile(file)));
+    ImageNameLabel->setText(ToQString(BareFileName(file)));
+    KeyEdit->setText(ToQString(ImageKeyForFile(file)));
     GuessSizes();
     return true;
 }

@@ -9,8 +9,11 @@
 
 #include <QDialog>
 
+class MainFmTest;
+class DialogsTest;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -37,7 +40,11 @@ public:
     void ChangeMasked();
     void ColorBoxClick();
 
-    // Controls, for tests and screenshots.
+private:
+    // The window tests and the screenshot renderer look at the parts directly.
+    friend class ::MainFmTest;
+    friend class ::DialogsTest;
+    friend int RenderScreenshots(const QString& folder);
     QSpinBox* PWidthEdit;
     QSpinBox* PHeightEdit;
     QSpinBox* TWidthEdit;
@@ -52,7 +59,13 @@ public:
     TNWKGauge* ToleranceGauge;
     QLabel* ImageNameLabel;
 
-private:
+    QLabel* BuildBanner();
+    QWidget* BuildImageRow();
+    void BuildSizeFields();
+    QWidget* BuildPadRow();
+    QWidget* BuildAlphaControls();
+    QHBoxLayout* BuildButtons();
+
     IDialogs& FDialogs;
     TImagePreviewForm& FPreview;
     TBitmapEx FSourceBitmap;

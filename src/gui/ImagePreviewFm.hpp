@@ -6,6 +6,9 @@
 
 #include <QDialog>
 
+class MainFmTest;
+class DialogsTest;
+
 namespace vx {
 
 class TImagePreviewForm final : public QDialog {
@@ -17,13 +20,18 @@ public:
     TPoint2 TextureSize;
     TPoint2 PatternSize;
 
-    TPageBrowser* Browser() const { return FBrowser; }
     void FormShow();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The window tests and the screenshot renderer look at the parts directly.
+    friend class ::MainFmTest;
+    friend class ::DialogsTest;
+    friend int RenderScreenshots(const QString& folder);
+    TPageBrowser* Browser() const { return FBrowser; }
+
     TPageBrowser* FBrowser;
 };
 

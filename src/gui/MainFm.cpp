@@ -128,7 +128,7 @@ void TMainForm::BuildToolBar() {
 
 void TMainForm::BuildList() {
     FModel = new TRecordListModel(Archive, this);
-    FModel->OnKeyEdited = [this](int row, const QString& text) { return ListViewEdited(row, text); };
+    connect(FModel, &TRecordListModel::KeyEdited, this, &TMainForm::ListViewEdited);
     FListView = new QTreeView;
     FListView->setObjectName(QStringLiteral("ListView"));
     FListView->setModel(FModel);
@@ -187,7 +187,7 @@ QString TMainForm::StatusText() const { return FStatus->text(); }
 void TMainForm::ShowStatus(const QString& text) {
     FStatus->setText(QStringLiteral(" ") + text);
     FStatus->repaint();
-    if (OnStatus) OnStatus(text);
+    emit StatusShown(text);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

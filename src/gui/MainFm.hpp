@@ -8,10 +8,11 @@
 #include "archive/VornexaDb.hpp"
 
 #include <QMainWindow>
-#include <functional>
 #include <memory>
 #include <vector>
 
+class MainFmTest;
+class DialogsTest;
 class QAction;
 class QLabel;
 class QMenu;
@@ -26,6 +27,8 @@ class TPreviewForm;
 class TRecordListModel;
 
 class TMainForm final : public QMainWindow {
+    Q_OBJECT
+
 public:
     explicit TMainForm(IDialogs& dialogs, QWidget* parent = nullptr);
     ~TMainForm() override;
@@ -62,24 +65,19 @@ public:
     void EnableArchiveCommands(bool on);
     void EnableSelectionCommands(bool on);
     void ShowStatus(const QString& text);
-
-    // For tests and screenshots.
-    QTreeView* ListView() const { return FListView; }
-    QString StatusText() const;
-    QAction* Action(const QString& name) const;
-    QMenu* PopupMenu() const { return FPopup; }
-    TAuthForm* AuthForm() const { return FAuthForm; }
-    TImageForm* ImageForm() const { return FImageForm; }
-    TImagePreviewForm* ImagePreviewForm() const { return FImagePreviewForm; }
-    TPreviewForm* PreviewForm() const { return FPreviewForm; }
     std::vector<int> SelectedRows() const;
     void SelectRows(const std::vector<int>& rows);
+
     // The folder searched for the companion tools; the program's own by default.
     QString ToolFolder;
-    // Told every status text as it is shown (tests follow long commands with it).
-    std::function<void(const QString&)> OnStatus;
+    // The program that the shell registration names, and the data folder it
+    // writes to (empty: the user's XDG data folder).
     QString ProgramPath;
     QString DataHome;
+
+signals:
+    // Every status text as it is shown, before the window repaints.
+    void StatusShown(const QString& text);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -88,6 +86,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window tests and the screenshot renderer look at the parts directly.
+    friend class ::MainFmTest;
+    friend class ::DialogsTest;
+    friend int RenderScreenshots(const QString& folder);
+    QString StatusText() const;
+    QAction* Action(const QString& name) const;
+    QTreeView* ListView() const { return FListView; }
+    TAuthForm* AuthForm() const { return FAuthForm; }
+    TImageForm* ImageForm() const { return FImageForm; }
+    TImagePreviewForm* ImagePreviewForm() const { return FImagePreviewForm; }
+    TPreviewForm* PreviewForm() const { return FPreviewForm; }
+
     QAction* AddAction(const QString& name, int icon, const QString& hint);
     void BuildToolBar();
     void BuildList();
@@ -111,7 +121,7 @@ private:
     TImageForm* FImageForm;
     TPreviewForm* FPreviewForm;
     std::vector<bool> FSelection;
-    QProcess* FGlyphKit = nullptr;
+    QProcess* FGlyphKit = nullptr; // while the window waits for GlyphKit
     bool FClosing = false;
 };
 

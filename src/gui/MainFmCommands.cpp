@@ -1,6 +1,7 @@
 // The main window's commands: archives, records, security, registration and
 // the companion tools.
 #include "gui/AuthFm.hpp"
+#include "gui/QtText.hpp"
 #include "tasks/Extras.hpp"
 #include "gui/ImageFm.hpp"
 #include "tasks/ImageTasks.hpp"
@@ -11,25 +12,19 @@
 #include "gui/ShellRegister.hpp"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 #include <QTreeView>
 
 namespace vx {
-
-namespace {
-QString Q(const std::string& text) { return QString::fromUtf8(text); }
-std::string S(const QString& text) { return text.toUtf8().toStdString(); }
-} // namespace
 
 void TMainForm::NewButtonClick() {
     const QString path = FDialogs.SaveFile(this, QStringLiteral("Create a new archive"),
                                            QStringLiteral("Qrex files (*.qrex)|*.qrex|All files (*.*)|*.*"),
                                            QStringLiteral("qrex"));
     if (path.isEmpty()) return;
-    Archive.SetFileName(S(path));
+    Archive.SetFileName(ToStdString(path));
     Archive.SetOpenMode(opOverwrite);
     if (Archive.Open()) {
         Archive.SetOpenMode(opUpdate);
@@ -53,7 +48,7 @@ bool TMainForm::OpenArchive(const QString& path) {
         FDialogs.Error(this, QStringLiteral("The specified file or path is invalid."));
         return false;
     }
-    Archive.SetFileName(S(path));
+    Archive.SetFileName(ToStdString(path));
     Archive.SetOpenMode(opUpdate);
     if (!Archive.Open()) {
         FDialogs.Error(this, QStringLiteral("Failed opening the specified file."));
@@ -78,9 +73,9 @@ void TMainForm::FileButtonClick() {
 void TMainForm::AddFiles(const QStringList& paths) {
     int count = 0;
     for (const QString& path : paths) {
-        const std::string file = S(path);
+        const std::string file = ToStdString(path);
         if (FileSizeOf(file) <= 0) continue; // empty and unreadable files: not added, not counted
-        ShowStatus(QStringLiteral("Adding ") + Q(BareFileName(file)) + QStringLiteral("..."));
+        ShowStatus(QStringLiteral("Adding ") + ToQString(BareFileName(file)) + QStringLiteral("..."));
         if (const std::string error = AddFileRecord(Archive, file); !error.empty()) {
             FDialogs.Error(this, MessageText(error));
             break;
@@ -94,7 +89,7 @@ void TMainForm::AddFiles(const QStringList& paths) {
 void TMainForm::ImageButtonClick() {
     if (FImageForm->exec() != QDialog::Accepted) return;
     const TImageOptions options = FImageForm->Options();
-    const QString name = Q(BareFileName(options.SourcePath));
+    const QString name = ToQString(BareFileName(options.SourcePath));
     ShowStatus(QStringLiteral("Adding ") + name + QStringLiteral("..."));
     const std::string error = AddImageRecord(Archive, options);
     if (!error.empty()) FDialogs.Error(this, MessageText(error));
@@ -154,7 +149,7 @@ void TMainForm::ExtractFileRecord(const std::string& key) {
     std::string path;
     // A key that would lead out of the archive's folder fails as a file that cannot be created.
     if (!RecordOutputPath(FolderOf(Archive.FileName()), key, path)) {
-        FDialogs.Error(this, QStringLiteral("Failed to open file %1 for writing.").arg(Q(BareFileName(key))));
+        FDialogs.Error(this, QStringLiteral("Failed to open file %1 for writing.").arg(ToQString(BareFileName(key))));
         return;
     }
     if (const std::string error = ExtractFileRecordTo(Archive, key, path); !error.empty())
@@ -169,7 +164,7 @@ void TMainForm::ExtractImageRecord(const std::string& key) {
     }
     std::string path;
     if (!RecordOutputPath(FolderOf(Archive.FileName()), key, path)) {
-        FDialogs.Error(this, QStringLiteral("Failed to open file %1 for writing.").arg(Q(BareFileName(ImageOutputPath(key)))));
+        FDialogs.Error(this, QStringLiteral("Failed to open file %1 for writing.").arg(ToQString(BareFileName(ImageOutputPath(key)))));
         return;
     }
     if (const std::string error = ExtractImageRecordTo(record, ImageOutputPath(path)); !error.empty())
@@ -235,9 +230,9 @@ void TMainForm::SortButtonClick() {
 }
 
 void TMainForm::RegisterButtonClick() {
-    const std::string dataHome = DataHome.isEmpty() ? DefaultDataHome() : S(DataHome);
-    if (const std::string error = RegisterQrexExtension(S(ProgramPath), dataHome); !error.empty()) {
-        FDialogs.Error(this, Q(error));
+    const std::string dataHome = DataHome.isEmpty() ? DefaultDataHome() : ToStdString(DataHome);
+    if (const std::string error = RegisterQrexExtension(ToStdString(ProgramPath), dataHome); !error.empty()) {
+        FDialogs.Error(this, ToQString(error));
         return;
     }
     FDialogs.Information(this, QStringLiteral("Qrex extensions are now registered with this application."));
@@ -254,24 +249,20 @@ QString TMainForm::ToolPath(const QString& name) const {
 void TMainForm::FontButtonClick() {
     QProcess process;
     process.setProgram(ToolPath(QStringLiteral("GlyphKit")));
-    process.setArguments({Q(Archive.FileName())}); // one argument: no shell, no quoting to get wrong
+    process.setArguments({ToQString(Archive.FileName())}); // one argument: no shell, no quoting to get wrong
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start();
     if (!process.waitForStarted()) {
         FDialogs.Error(this, QStringLiteral("Failed executing GlyphKit.exe!"));
         return;
     }
-    // The window stays usable while GlyphKit works on the archive.
+    // The window stays usable while GlyphKit works on the archive: a local
+    // event loop runs until the tool ends (closing the window ends it too).
+    QEventLoop wait;
+    connect(&process, &QProcess::finished, &wait, &QEventLoop::quit);
     FGlyphKit = &process;
-    while (process.state() != QProcess::NotRunning && !FClosing) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        process.waitForFinished(20);
-    }
+    if (process.state() != QProcess::NotRunning) wait.exec();
     FGlyphKit = nullptr;
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(1000);
-    }
     if (FClosing) return;
     Archive.Open();
     RefreshList();

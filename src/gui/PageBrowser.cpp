@@ -1,5 +1,6 @@
 #include "gui/PageBrowser.hpp"
 
+#include "gui/QtText.hpp"
 #include "gui/BitmapView.hpp"
 
 #include <QCheckBox>
@@ -64,7 +65,7 @@ void TPageBrowser::RightButtonClick() {
 
 QString TPageBrowser::IndexText() const { return FIndexLabel->text(); }
 
-void TPageBrowser::UpdateIndexLabel() { FIndexLabel->setText(QString::fromStdString(PageLabel(FPage, FPages.PageCount()))); }
+void TPageBrowser::UpdateIndexLabel() { FIndexLabel->setText(ToQString(PageLabel(FPage, FPages.PageCount()))); }
 
 TBitmapEx TPageBrowser::RenderView() const {
     TBitmapEx view;

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+class MainFmTest;
+class DialogsTest;
 class QCheckBox;
 class QLabel;
 class QToolButton;
@@ -24,11 +26,16 @@ public:
     void RightButtonClick();
     std::int32_t Page() const { return FPage; }
     QString IndexText() const;
-    QCheckBox* GridBox() const { return FGridBox; }
     // What the view area shows at its current size.
     TBitmapEx RenderView() const;
 
 private:
+    // The window tests and the screenshot renderer look at the parts directly.
+    friend class ::MainFmTest;
+    friend class ::DialogsTest;
+    friend int RenderScreenshots(const QString& folder);
+    QCheckBox* GridBox() const { return FGridBox; }
+
     void UpdateIndexLabel();
 
     TPageView FPages;

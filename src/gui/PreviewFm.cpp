@@ -1,5 +1,6 @@
 #include "gui/PreviewFm.hpp"
 
+#include "gui/QtText.hpp"
 #include "gui/BitmapView.hpp"
 #include "tasks/Extras.hpp"
 #include "gui/RecordListModel.hpp"
@@ -12,11 +13,24 @@
 
 namespace vx {
 
-
 TPreviewForm::TPreviewForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Preview"));
     resize(460, 400);
     FSheets = new QTabWidget;
+    BuildInfoSheet();
+    // Both sheets belong to the window whether the tabs show them or not.
+    FBrowser = new TPageBrowser(this);
+    FFontBox = new TBitmapView([this](TPoint2 size) { return RenderFont(size); }, this);
+    FBrowser->hide();
+    FFontBox->hide();
+    FSheets->addTab(FInfoSheet, QStringLiteral("Info"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FSheets, 1);
+    layout->addWidget(new QStatusBar);
+    ShowLabels();
+}
+
+void TPreviewForm::BuildInfoSheet() {
     FInfoSheet = new QWidget;
     auto* info = new QVBoxLayout(FInfoSheet);
     for (std::size_t i = 0; i < FLabels.size(); ++i) {
@@ -36,16 +50,6 @@ TPreviewForm::TPreviewForm(QWidget* parent) : QDialog(parent) {
         info->addWidget(FLabels[i]);
     }
     info->addStretch(1);
-    // Both sheets belong to the window whether the tabs show them or not.
-    FBrowser = new TPageBrowser(this);
-    FFontBox = new TBitmapView([this](TPoint2 size) { return RenderFont(size); }, this);
-    FBrowser->hide();
-    FFontBox->hide();
-    FSheets->addTab(FInfoSheet, QStringLiteral("Info"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(FSheets, 1);
-    layout->addWidget(new QStatusBar);
-    ShowLabels();
 }
 
 void TPreviewForm::ShowLabels() {

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <array>
 
+class MainFmTest;
+class DialogsTest;
 class QLabel;
 class QTabWidget;
 
@@ -20,6 +22,11 @@ public:
 
     bool LoadRecord(const std::string& key, TQrex& archive);
 
+private:
+    // The window tests and the screenshot renderer look at the parts directly.
+    friend class ::MainFmTest;
+    friend class ::DialogsTest;
+    friend int RenderScreenshots(const QString& folder);
     QString InfoText(int line) const;
     bool ImageSheetShown() const;
     bool FontSheetShown() const;
@@ -27,8 +34,7 @@ public:
     QTabWidget* Sheets() const { return FSheets; }
     // The Font sheet's view at the given size.
     TBitmapEx RenderFont(TPoint2 size) const;
-
-private:
+    void BuildInfoSheet();
     void ShowLabels();
 
     TRecordPreview FRecord;

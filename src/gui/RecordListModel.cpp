@@ -1,13 +1,11 @@
 #include "gui/RecordListModel.hpp"
 
 #include "gui/AppIcons.hpp"
+#include "gui/QtText.hpp"
 #include "tasks/Extras.hpp"
 #include "io/DateTime.hpp"
 
 namespace vx {
-
-QString KeyText(const std::string& key) { return QString::fromUtf8(KeyToUtf8(key)); }
-std::string KeyBytes(const QString& text) { return text.toUtf8().toStdString(); }
 
 TRecordListModel::TRecordListModel(TQrex& archive, QObject* parent) : QAbstractTableModel(parent), FArchive(archive) {}
 
@@ -35,10 +33,10 @@ QVariant TRecordListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     switch (index.column()) {
     case 0: return KeyText(FArchive.RecordKey(i));
-    case 1: return QString::fromStdString(RecordTypeText(FArchive.RecordType(i)));
-    case 2: return QString::fromStdString(DateTimeText(FArchive.RecordDate(i)));
-    case 3: return QString::fromUtf8(SizeText(FArchive.RecordOrigSize(i)));
-    case 4: return QString::fromUtf8(SizeText(FArchive.RecordPhysSize(i)));
+    case 1: return ToQString(RecordTypeText(FArchive.RecordType(i)));
+    case 2: return ToQString(DateTimeText(FArchive.RecordDate(i)));
+    case 3: return ToQString(SizeText(FArchive.RecordOrigSize(i)));
+    case 4: return ToQString(SizeText(FArchive.RecordPhysSize(i)));
     default: return FArchive.RecordSecure(i) ? QStringLiteral("yes") : QStringLiteral("no");
     }
 }
@@ -56,11 +54,15 @@ Qt::ItemFlags TRecordListModel::flags(const QModelIndex& index) const {
 }
 
 bool TRecordListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || index.column() != 0 || !OnKeyEdited) return false;
-    // A refused edit leaves the row with its key: nothing here changes it.
-    const bool kept = OnKeyEdited(index.row(), value.toString());
-    if (kept) emit dataChanged(index, index);
-    return kept;
+    if (role != Qt::EditRole || index.column() != 0 || index.row() >= FRows) return false;
+    const std::string before = FArchive.RecordKey(index.row());
+    emit KeyEdited(index.row(), value.toString());
+    // The edit is kept when the archive now holds the new key; a refused
+    // edit leaves the row with its key, since nothing here changes it.
+    const std::string after = FArchive.RecordKey(index.row());
+    if (after == before) return false;
+    emit dataChanged(index, index);
+    return true;
 }
 
 }  // namespace vx

@@ -5,11 +5,12 @@
 #include "archive/VornexaDb.hpp"
 
 #include <QAbstractTableModel>
-#include <functional>
 
 namespace vx {
 
 class TRecordListModel final : public QAbstractTableModel {
+    Q_OBJECT
+
 public:
     explicit TRecordListModel(TQrex& archive, QObject* parent = nullptr);
 
@@ -22,17 +23,16 @@ public:
 
     // Rebuilds the rows from the container's index.
     void Refresh();
-    // Decides an in-place edit of a key: true keeps the new text.
-    std::function<bool(int row, const QString& text)> OnKeyEdited;
-
     static constexpr int ColumnWidths[6] = {140, 70, 120, 60, 60, 50};
+
+signals:
+    // The user typed a new key for a row. The receiver renames the record or
+    // refuses; the row then shows whatever key the archive holds.
+    void KeyEdited(int row, const QString& text);
 
 private:
     TQrex& FArchive;
     int FRows = 0;
 };
-
-QString KeyText(const std::string& key);
-std::string KeyBytes(const QString& text);
 
 }  // namespace vx

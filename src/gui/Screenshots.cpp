@@ -1,5 +1,6 @@
 #include "gui/Screenshots.hpp"
 
+#include "gui/QtText.hpp"
 #include "gui/AuthFm.hpp"
 #include "gui/Dialogs.hpp"
 #include "tasks/Extras.hpp"
@@ -40,8 +41,6 @@ namespace vx {
 
 namespace {
 
-std::string S(const QString& text) { return text.toUtf8().toStdString(); }
-
 // A strip of eight animation frames: a ball bouncing over a transparent field.
 bool WriteSpriteStrip(const QString& path) {
     TBitmapEx strip(256, 32);
@@ -56,7 +55,7 @@ bool WriteSpriteStrip(const QString& path) {
                                                  (static_cast<std::uint32_t>(shade * 0.6) << 8) | 0x30;
             }
     }
-    return SaveImageFile(S(path), strip);
+    return SaveImageFile(ToStdString(path), strip);
 }
 
 // A bitmap font of the printable ASCII characters, drawn with the desktop's font.
@@ -99,7 +98,7 @@ bool Grab(QWidget& widget, const QString& path) {
     widget.show();
     QApplication::processEvents();
     const bool saved = widget.grab().save(path);
-    std::printf("%s %s\n", saved ? "wrote" : "FAILED", S(path).c_str());
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", ToStdString(path).c_str());
     return saved;
 }
 
@@ -138,7 +137,7 @@ private:
 bool BuildSampleArchive(const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
     TQrex archive;
-    archive.SetFileName(S(path));
+    archive.SetFileName(ToStdString(path));
     archive.SetOpenMode(opOverwrite);
     if (!archive.Open()) return false;
     archive.SetOpenMode(opUpdate);
@@ -148,10 +147,10 @@ bool BuildSampleArchive(const QString& path) {
     text.write(QByteArray("Level data and credits for the sample game.\n").repeated(40));
     text.close();
     const QString strip = folder + QStringLiteral("/Ball.png");
-    if (!WriteSpriteStrip(strip) || !AddFileRecord(archive, S(readme)).empty()) return false;
+    if (!WriteSpriteStrip(strip) || !AddFileRecord(archive, ToStdString(readme)).empty()) return false;
 
     TImageOptions image;
-    image.SourcePath = S(strip);
+    image.SourcePath = ToStdString(strip);
     image.Key = ImageKeyForFile(image.SourcePath);
     GuessSizes(256, 32, image.PatternSize, image.TextureSize);
     if (!AddImageRecord(archive, image).empty()) return false;

@@ -72,7 +72,7 @@ void TNWKColorBox::paintEvent(QPaintEvent*) {
 }
 
 void TNWKColorBox::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick) OnClick();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit Click();
 }
 
 void TNWKColorBox::changeEvent(QEvent* event) {

@@ -7,11 +7,12 @@
 
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 
 namespace vx {
 
 class TNWKColorBox final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TNWKColorBox(QWidget* parent = nullptr);
 
@@ -25,11 +26,13 @@ public:
     void SetGridColor2(std::uint32_t color);
     void SetFrameColor(std::uint32_t color);
 
-    std::function<void()> OnClick;
-
     // The picture the control shows, at its size.
     TBitmapEx Render() const;
     QSize sizeHint() const override { return {40, 40}; }
+
+signals:
+    // A left click released inside the box.
+    void Click();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -194,7 +194,7 @@ void TNWKGauge::paintEvent(QPaintEvent*) {
 void TNWKGauge::SetFromPointer(QPointF at) {
     const double c = FOrientation == pbHorizontal ? (at.x() - 1) / (width() - 2) : 1 - (at.y() - 1) / (height() - 2);
     SetPosition(FMin + (FMax - FMin) * c);
-    if (OnChange) OnChange();
+    emit Change();
 }
 
 void TNWKGauge::mousePressEvent(QMouseEvent* event) {
@@ -238,7 +238,7 @@ void TNWKGauge::CloseField() {
     if (!ok) value = FField->text().toDouble(&ok);
     FField->hide();
     SetPosition(ok ? value : FPosition);
-    if (OnChange) OnChange();
+    emit Change();
 }
 
 void TNWKGauge::changeEvent(QEvent* event) {

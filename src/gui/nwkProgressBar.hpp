@@ -8,8 +8,9 @@
 
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 
+class MainFmTest;
+class DialogsTest;
 class QLineEdit;
 
 namespace vx {
@@ -20,6 +21,8 @@ enum TColorScheme {
 enum TGaugeOrientation { pbHorizontal, pbVertical };
 
 class TNWKGauge final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TNWKGauge(QWidget* parent = nullptr);
 
@@ -46,13 +49,14 @@ public:
     void SetAllowEditing(bool on) { FAllowEditing = on; }
     bool AllowEditing() const { return FAllowEditing; }
 
-    std::function<void()> OnChange;
-
     // The caption as it would be drawn: "12%" or "0.100".
     QString Caption() const;
     TBitmapEx Render() const;
-    QLineEdit* InlineField() const { return FField; }
     QSize sizeHint() const override { return {100, 18}; }
+
+signals:
+    // The user changed the position, by pointer or in the inline field.
+    void Change();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -62,6 +66,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The window tests and the screenshot renderer look at the parts directly.
+    friend class ::MainFmTest;
+    friend class ::DialogsTest;
+    friend int RenderScreenshots(const QString& folder);
+    QLineEdit* InlineField() const { return FField; }
+
     bool TakesPointer() const { return width() >= 3 && height() >= 3; }
     void SetFromPointer(QPointF at);
     void OpenField();

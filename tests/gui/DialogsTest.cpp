@@ -8,6 +8,7 @@
 #include "imaging/VornexaTGA.hpp"
 #include "support/TempDir.hpp"
 #include "support/FakeDialogs.hpp"
+#include "support/FontPayload.hpp"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -160,6 +161,11 @@ private slots:
         QVERIFY(!form.ImageSheetShown() && !form.FontSheetShown());
         QCOMPARE(form.InfoText(7), QStringLiteral("Texture size: n/a"));
         QCOMPARE(form.InfoText(0), QStringLiteral("Key: plain"));
+        const auto font = FontPayload(32, 20, 6);
+        QVERIFY(archive.WriteRecord("small.font", font.data(), static_cast<std::int32_t>(font.size()), 3));
+        QVERIFY(form.LoadRecord("small.font", archive));
+        QVERIFY(!form.ImageSheetShown() && form.FontSheetShown());
+        QCOMPARE(form.InfoText(10), QStringLiteral("Pattern count: 20"));
 
         // Encrypted, and no password: the main window reports it.
         archive.SetKey("k", 1);
@@ -167,7 +173,7 @@ private slots:
         TFakeDialogs dialogs;
         TMainForm main(dialogs);
         main.OpenArchive(QString::fromStdString(dir / "a.qrex"));
-        main.SelectRows({2});
+        main.SelectRows({3});
         main.PreviewButtonClick();
         QCOMPARE(dialogs.Shown, QStringList{"error: Failed reading record info. If the record is password-protected,\n"
                                             "make sure to set the required password in Security Settings."});
@@ -196,7 +202,7 @@ private slots:
         TNWKGauge g;
         g.resize(62, 18);
         int changes = 0;
-        g.OnChange = [&] { ++changes; };
+        connect(&g, &TNWKGauge::Change, this, [&] { ++changes; });
         QTest::mouseClick(&g, Qt::LeftButton, {}, QPoint(31, 5));
         QCOMPARE(changes, 0); // editing not allowed
         g.SetAllowEditing(true);

@@ -1,8 +1,7 @@
 // Stands in for the GlyphKit companion tool in the window tests: appends a
 // font record to the archive named by its one argument, as GlyphKit does.
 #include "archive/VornexaDb.hpp"
-
-#include <string>
+#include "support/FontPayload.hpp"
 
 using namespace vx;
 
@@ -11,6 +10,6 @@ int main(int argc, char** argv) {
     TQrex archive;
     archive.SetFileName(argv[1]);
     if (!archive.Open()) return 1;
-    const std::string payload = "glyphs";
+    const auto payload = FontPayload(32, 95, 8);
     return archive.WriteRecord("added.font", payload.data(), static_cast<std::int32_t>(payload.size()), 3) ? 0 : 1;
 }

@@ -177,10 +177,10 @@ private slots:
         WriteText(*Dir / "three", "3");
         std::unique_ptr<TFileStream> lock;
         // Another program takes the archive while the second file is added.
-        Form->OnStatus = [&](const QString& text) {
+        connect(Form, &TMainForm::StatusShown, this, [&](const QString& text) {
             if (text == QStringLiteral("Adding two..."))
                 lock = TFileStream::Open(Form->Archive.FileName(), TFileAccess::ReadWrite, TFileShare::Exclusive);
-        };
+        });
         Form->AddFiles({Q(*Dir / "one"), Q(*Dir / "empty"), Q(*Dir / "two"), Q(*Dir / "three")});
         QCOMPARE(Dialogs->Shown, QStringList{"error: Failed writing to Qrex: two!"});
         QCOMPARE(Form->StatusText(), QStringLiteral(" 1 files added."));

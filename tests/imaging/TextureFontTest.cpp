@@ -3,6 +3,7 @@
 #include "imaging/BitmapFonts.hpp"
 #include "imaging/TextureStream.hpp"
 #include "imaging/VornexaConv.hpp"
+#include "support/FontPayload.hpp"
 
 #include <gtest/gtest.h>
 
@@ -115,31 +116,6 @@ TEST(TextureSet, UntrustworthyHeadersAreRefusedBeforeAllocating) {
     }
 }
 
-namespace {
-// A font of `count` glyphs from `first`, each advancing `advance` pixels, one 8x8 cell each.
-std::vector<std::uint8_t> FontPayload(std::int32_t first, std::int32_t count, std::int32_t advance) {
-    TMemoryStream s;
-    StreamWriteInt(s, first);
-    StreamWriteInt(s, 0);
-    StreamWriteInt(s, 0);
-    StreamWriteInt(s, count);
-    for (std::int32_t i = 0; i < count; ++i) {
-        StreamWriteInt(s, advance);
-        StreamWriteInt(s, 8 + i % 3);
-    }
-    TBitmapEx glyphs(8 * 16, 8 * ((count + 15) / 16));
-    glyphs.Fill(0xFFFFFFFF);
-    TTextureSetHeader h;
-    h.Format = COLOR_A8R8G8B8;
-    h.PatternWidth = h.PatternHeight = h.VisibleWidth = h.VisibleHeight = 8;
-    h.PatternCount = count;
-    h.TextureWidth = glyphs.Width();
-    h.TextureHeight = glyphs.Height();
-    h.TextureCount = 1;
-    WriteTextureSet(s, glyphs, h);
-    return s.TakeBytes();
-}
-} // namespace
 
 TEST(Font, GlyphsWidthsAndSample) {
     TBitmapFont fresh;
