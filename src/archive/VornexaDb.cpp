@@ -2,7 +2,9 @@
 #include "archive/VornexaDb.hpp"
 
 #include "archive/ArchiveLayout.hpp"
+#include "io/AsciiFold.hpp"
 #include "io/DateTime.hpp"
+#include "io/SecureWipe.hpp"
 #include "io/StreamEx.hpp"
 
 #include <algorithm>
@@ -14,25 +16,14 @@ namespace {
 
 constexpr std::int64_t HeaderWindow = 64 * 1024;
 
-void Wipe(void* memory, std::size_t size) {
-    volatile auto* bytes = static_cast<volatile std::uint8_t*>(memory);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = 0;
-}
-
-inline char FoldChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 } // namespace
 
-std::string FoldKey(const std::string& key) {
-    std::string folded = key;
-    for (char& c : folded) c = FoldChar(c);
-    return folded;
-}
+std::string FoldKey(const std::string& key) { return AsciiLower(key); }
 
 bool SameKey(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldChar(a[i]) != FoldChar(b[i])) return false;
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     return true;
 }
 
@@ -232,7 +223,7 @@ void TQrex::SetKey(const void* key, int count) {
 }
 
 void TQrex::ResetKey() {
-    Wipe(FKey, sizeof FKey);
+    SecureWipe(FKey, sizeof FKey);
     FKeyLength = 0;
 }
 

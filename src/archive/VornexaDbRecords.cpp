@@ -3,16 +3,15 @@
 #include "archive/VornexaDb.hpp"
 
 #include "archive/ArchiveLayout.hpp"
-#include "io/DateTime.hpp"
 #include "coding/Blowfish.hpp"
 #include "coding/VornexaData.hpp"
 #include "coding/VornexaMD5.hpp"
+#include "io/DateTime.hpp"
+#include "io/ParallelFor.hpp"
 
 #include <sys/random.h>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
@@ -293,23 +292,17 @@ bool TQrex::ReadRecords(const std::vector<std::string>& keys, const TRecordVisit
         }
     }
     const std::int64_t fileSize = archive->Size();
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
     // Each thread keeps one pair of buffers for its whole run: big records
     // do not fault in fresh memory each time.
-    const auto work = [&] {
-        TBlock stored, data;
-        TFault fault;
-        for (std::size_t n; !stop && (n = next.fetch_add(1)) < order.size();) {
-            const TRecordInfo& info = FRecords[order[n]];
-            const bool ok = DecodeRecord(*archive, fileSize, info, stored, data, fault);
-            if (!visit(info, ok ? &data : nullptr)) stop = true;
-        }
+    struct TBuffers {
+        TBlock Stored, Data;
+        TFault Fault;
     };
-    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(order.size(), 1))));
-    std::vector<std::jthread> workers;
-    for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work);
-    work();
+    ParallelFor<TBuffers>(order.size(), threads, [&](TBuffers& buffers, std::size_t n) {
+        const TRecordInfo& info = FRecords[order[n]];
+        const bool ok = DecodeRecord(*archive, fileSize, info, buffers.Stored, buffers.Data, buffers.Fault);
+        return visit(info, ok ? &buffers.Data : nullptr);
+    });
     return true;
 }
 

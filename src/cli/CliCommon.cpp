@@ -2,6 +2,7 @@
 
 #include "imaging/VornexaConv.hpp"
 #include "tasks/Extras.hpp"
+#include "io/SecureWipe.hpp"
 
 #include <termios.h>
 #include <unistd.h>
@@ -115,8 +116,7 @@ bool AskPassword(std::string& text) {
     std::fputs("\n", tty);
     std::fclose(tty);
     if (got) text = buffer;
-    volatile char* wipe = buffer;
-    for (std::size_t i = 0; i < sizeof buffer; ++i) wipe[i] = 0;
+    SecureWipe(buffer, sizeof buffer);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return got;
 }
@@ -155,13 +155,13 @@ bool LoadPassword(const TArgs& args, TQrex& archive) {
         return true;
     }
     if (args.Has("base64") && text.size() > static_cast<std::size_t>(MaxKeyTextLength)) {
-        WipeString(text);
+        SecureWipe(text);
         Fail("a Base64 password has at most " + std::to_string(MaxKeyTextLength) + " characters");
         return false;
     }
     TKeyBuffer key;
     KeyFromText(text, args.Has("base64"), key);
-    WipeString(text);
+    SecureWipe(text);
     if (!ApplyKey(archive, key)) {
         Fail(KeyLengthText(key.Count));
         return false;
@@ -179,6 +179,16 @@ bool OpenArchive(TQrex& archive, const std::string& path, TOpenModes mode) {
     if (!archive.Open()) {
         Fail(path + ": " + archive.ErrorText());
         return false;
+    }
+    return true;
+}
+
+bool RecordsExist(const TQrex& archive, const std::vector<std::string>& keys, const std::string& consequence) {
+    for (const auto& key : keys) {
+        if (archive.FindRecord(key) < 0) {
+            Fail("no record with the key " + key + consequence);
+            return false;
+        }
     }
     return true;
 }

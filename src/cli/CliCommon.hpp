@@ -53,6 +53,9 @@ bool LoadPassword(const TArgs& args, TQrex& archive);
 
 // Opens an archive that must exist; says why it cannot.
 bool OpenArchive(TQrex& archive, const std::string& path, TOpenModes mode = opUpdate);
+// True when the archive has a record for every key; otherwise names the
+// first missing one ("no record with the key K" and the consequence).
+bool RecordsExist(const TQrex& archive, const std::vector<std::string>& keys, const std::string& consequence = "");
 
 // A whole number within [min, max]; TUsageError naming `what` otherwise.
 std::int32_t ParseNumber(const std::string& text, const char* what, std::int32_t min, std::int32_t max);

@@ -81,12 +81,7 @@ int RunRemove(const std::vector<std::string>& words) {
     TQrex archive;
     if (!OpenArchive(archive, args.Positional()[0])) return ExitFailure;
     const std::vector<std::string> keys(args.Positional().begin() + 1, args.Positional().end());
-    for (const auto& key : keys) {
-        if (archive.FindRecord(key) < 0) {
-            Fail("no record with the key " + key + "; nothing removed");
-            return ExitFailure;
-        }
-    }
+    if (!RecordsExist(archive, keys, "; nothing removed")) return ExitFailure;
     if (!archive.RemoveRecords(keys)) {
         Fail("cannot remove the records; the archive is unchanged", archive);
         return ExitFailure;
@@ -101,10 +96,7 @@ int RunRename(const std::vector<std::string>& words) {
     const std::string& newKey = args.Positional()[2];
     TQrex archive;
     if (!OpenArchive(archive, args.Positional()[0])) return ExitFailure;
-    if (archive.FindRecord(oldKey) < 0) {
-        Fail("no record with the key " + oldKey);
-        return ExitFailure;
-    }
+    if (!RecordsExist(archive, {oldKey})) return ExitFailure;
     if (newKey == oldKey) return ExitOk;
     if (archive.FindRecord(newKey) >= 0) {
         Fail("This record key is already in use.");

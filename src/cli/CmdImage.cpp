@@ -81,10 +81,7 @@ int RunPreview(const std::vector<std::string>& words) {
     if (!OpenArchive(archive, args.Positional()[0], opReadOnly) || !LoadPassword(args, archive)) return ExitFailure;
 
     TRecordPreview preview;
-    if (archive.FindRecord(key) < 0) {
-        Fail("no record with the key " + key);
-        return ExitFailure;
-    }
+    if (!RecordsExist(archive, {key})) return ExitFailure;
     if (!preview.Load(archive, key)) {
         Fail(PlainLines(PreviewFailedText));
         return ExitFailure;

@@ -118,10 +118,7 @@ int RunInfo(const std::vector<std::string>& words) {
         return ExitOk;
     }
     const std::string& key = args.Positional()[1];
-    if (archive.FindRecord(key) < 0) {
-        Fail("no record with the key " + key);
-        return ExitFailure;
-    }
+    if (!RecordsExist(archive, {key})) return ExitFailure;
     if (!LoadPassword(args, archive)) return ExitFailure;
     TRecordPreview preview;
     if (!preview.Load(archive, key)) {

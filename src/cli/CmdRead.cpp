@@ -1,6 +1,6 @@
 // Commands that read records out: extract, cat.
 #include "tasks/Extras.hpp"
-#include "tasks/ImageTasks.hpp"
+#include "tasks/RecordExtract.hpp"
 #include "cli/Commands.hpp"
 
 #include <unistd.h>
@@ -27,17 +27,13 @@ int RunExtract(const std::vector<std::string>& words) {
         if (!folder.empty() && folder.back() != '/') folder += '/';
     }
     const std::vector<std::string> keys(args.Positional().begin() + 1, args.Positional().end());
-    for (const auto& key : keys) {
-        if (archive.FindRecord(key) < 0) {
-            Fail("no record with the key " + key);
-            return ExitFailure;
-        }
-    }
+    if (!RecordsExist(archive, keys)) return ExitFailure;
 
     // Records are read and written on every processor; messages come out in
     // the archive's order at the end.
     std::mutex lock;
     std::atomic<std::size_t> done{0};
+    std::atomic<int> failures{0};
     std::vector<std::pair<std::int32_t, std::string>> messages; // record offset, text
     const std::size_t total = keys.empty() ? static_cast<std::size_t>(archive.RecordCount()) : keys.size();
     TProgressLine progress;
@@ -53,24 +49,20 @@ int RunExtract(const std::vector<std::string>& words) {
                 const std::lock_guard guard(lock);
                 progress.Show(++done, total, info.Key);
             }
-            std::string out;
-            if (info.DataType != rtFile && info.DataType != rtImage) {
-                note(info, "Skipping " + KeyToUtf8(info.Key) + "...");
-            } else if (!RecordOutputPath(folder, info.Key, out)) {
-                note(info, "qrex: Failed to open file " + BareFileName(info.Key) + " for writing.");
-            } else if (!data) {
-                note(info, "qrex: " + KeyToUtf8(info.Key) +
-                               (info.DataType == rtImage ? ": Failed to extract the image."
-                                                         : ": Failed to extract the file.") +
+            const TExtractResult result = ExtractRecordData(folder, info.Key, info.DataType, data);
+            const bool image = info.DataType == rtImage;
+            const std::string key = KeyToUtf8(info.Key);
+            switch (result.Outcome) {
+            case TExtractOutcome::Written: return true;
+            case TExtractOutcome::Skipped: note(info, "Skipping " + key + "..."); return true;
+            case TExtractOutcome::Refused: note(info, "qrex: " + result.Error); break;
+            case TExtractOutcome::Unreadable:
+                note(info, "qrex: " + key + (image ? ": Failed to extract the image." : ": Failed to extract the file.") +
                                " If it is password-protected, make sure to give the password.");
-            } else if (std::string error = info.DataType == rtImage
-                                               ? ExtractImageRecordTo(*data, ImageOutputPath(out))
-                                               : WriteFileBytes(out, *data);
-                       !error.empty()) {
-                note(info,
-                     "qrex: " + (info.DataType == rtImage ? KeyToUtf8(info.Key) + ": " : std::string()) +
-                         error);
+                break;
+            case TExtractOutcome::Failed: note(info, "qrex: " + (image ? key + ": " : std::string()) + result.Error); break;
             }
+            ++failures;
             return true;
         },
         threads);
@@ -80,11 +72,7 @@ int RunExtract(const std::vector<std::string>& words) {
         return ExitFailure;
     }
     std::sort(messages.begin(), messages.end());
-    int failures = 0;
-    for (const auto& [offset, text] : messages) {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        if (text.rfind("qrex: ", 0) == 0) ++failures;
-    }
+    for (const auto& [offset, text] : messages) std::fprintf(stderr, "%s\n", text.c_str());
     const int count = static_cast<int>(done.load());
     std::printf("Extracted %d item(s).\n", count);
     return failures ? ExitFailure : ExitOk;
@@ -97,10 +85,7 @@ int RunCat(const std::vector<std::string>& words) {
     TQrex archive;
     if (!OpenArchive(archive, args.Positional()[0], opReadOnly) || !LoadPassword(args, archive))
         return ExitFailure;
-    if (archive.FindRecord(key) < 0) {
-        Fail("no record with the key " + key);
-        return ExitFailure;
-    }
+    if (!RecordsExist(archive, {key})) return ExitFailure;
     TBlock data;
     if (!archive.ReadRecord(key, data)) {
         Fail(archive.ErrorCode() == TQrexError::WrongPassword && !archive.HasKey()

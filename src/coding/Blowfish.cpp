@@ -1,6 +1,7 @@
 #include "coding/Blowfish.hpp"
 
 #include "coding/BlowfishTables.hpp"
+#include "io/SecureWipe.hpp"
 
 #include <cstring>
 
@@ -122,9 +123,7 @@ void BlowfishDecryptCBC(TBlowfishContext& ctx, const std::uint8_t in[8], std::ui
 }
 
 void BlowfishBurn(TBlowfishContext& ctx) {
-    // A volatile walk, so that wiping a context about to die is not optimised away.
-    volatile auto* bytes = reinterpret_cast<volatile std::uint8_t*>(&ctx);
-    for (std::size_t i = 0; i < sizeof ctx; ++i) bytes[i] = 0;
+    SecureWipe(&ctx, sizeof ctx);
 }
 
 void BlowfishEncrypt(std::uint8_t* buffer, std::int64_t size, const std::uint8_t* key, int keyLength,

@@ -1,5 +1,7 @@
 #include "coding/VornexaMD5.hpp"
 
+#include "io/SecureWipe.hpp"
+
 #include <cstring>
 
 namespace vx {
@@ -140,8 +142,7 @@ void MD5Final(TMD5Context& ctx, std::uint8_t digest[16]) {
     MD5Update(ctx, padding, used < 56 ? 56 - used : 120 - used);
     MD5Update(ctx, lengthBytes, 8);
     std::memcpy(digest, ctx.State, 16);
-    volatile auto* bytes = reinterpret_cast<volatile std::uint8_t*>(&ctx);
-    for (std::size_t i = 0; i < sizeof ctx; ++i) bytes[i] = 0;
+    SecureWipe(&ctx, sizeof ctx);
 }
 
 void MD5Digest(const void* data, std::uint32_t count, std::uint8_t digest[16]) {

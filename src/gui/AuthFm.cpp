@@ -2,6 +2,7 @@
 
 #include "gui/QtText.hpp"
 #include "gui/AppIcons.hpp"
+#include "io/SecureWipe.hpp"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -92,7 +93,7 @@ void TAuthForm::FormShow() {
 void TAuthForm::ChangePassword() {
     std::string text = ToStdString(FPassEdit->text());
     KeyFromText(text, FBase64Box->isChecked(), FKeyBuffer);
-    WipeString(text);
+    SecureWipe(text);
     FBitsLabel->setText(ToQString(KeyLengthText(FKeyBuffer.Count)));
     FAcceptButton->setEnabled(FKeyBuffer.Count <= MaxKeyBytes);
 }

@@ -107,8 +107,6 @@ private:
     void SaveSelection();
     void RestoreSelection();
     void SwapSelection(int i, int j);
-    void ExtractFileRecord(const std::string& key);
-    void ExtractImageRecord(const std::string& key);
     QString ToolPath(const QString& name) const;
 
     IDialogs& FDialogs;

@@ -1,15 +1,17 @@
 // The main window's commands: archives, records, security, registration and
 // the companion tools.
-#include "gui/AuthFm.hpp"
-#include "gui/QtText.hpp"
-#include "tasks/Extras.hpp"
-#include "gui/ImageFm.hpp"
-#include "tasks/ImageTasks.hpp"
-#include "gui/PreviewFm.hpp"
 #include "gui/MainFm.hpp"
+
+#include "gui/AuthFm.hpp"
+#include "gui/ImageFm.hpp"
+#include "gui/PreviewFm.hpp"
+#include "gui/QtText.hpp"
 #include "gui/RecordListModel.hpp"
-#include "tasks/RecordPreview.hpp"
 #include "gui/ShellRegister.hpp"
+#include "tasks/Extras.hpp"
+#include "tasks/ImageTasks.hpp"
+#include "tasks/RecordExtract.hpp"
+#include "tasks/RecordPreview.hpp"
 
 #include <QAction>
 #include <QEventLoop>
@@ -133,42 +135,14 @@ void TMainForm::ExtractButtonClick() {
         const std::uint32_t type = i >= 0 ? Archive.RecordType(i) : 0;
         if (i >= 0 && (type == rtImage || type == rtFile)) {
             ShowStatus(QStringLiteral("Extracting ") + KeyText(key) + QStringLiteral("..."));
-            if (type == rtImage)
-                ExtractImageRecord(key);
-            else
-                ExtractFileRecord(key);
+            const TExtractResult result = ExtractRecord(Archive, key, FolderOf(Archive.FileName()));
+            if (!result.Error.empty()) FDialogs.Error(this, MessageText(result.Error));
         } else {
             ShowStatus(QStringLiteral("Skipping ") + KeyText(key) + QStringLiteral("..."));
         }
         ++count;
     }
     ShowStatus(QStringLiteral("Extracted %1 item(s).").arg(count));
-}
-
-void TMainForm::ExtractFileRecord(const std::string& key) {
-    std::string path;
-    // A key that would lead out of the archive's folder fails as a file that cannot be created.
-    if (!RecordOutputPath(FolderOf(Archive.FileName()), key, path)) {
-        FDialogs.Error(this, QStringLiteral("Failed to open file %1 for writing.").arg(ToQString(BareFileName(key))));
-        return;
-    }
-    if (const std::string error = ExtractFileRecordTo(Archive, key, path); !error.empty())
-        FDialogs.Error(this, MessageText(error));
-}
-
-void TMainForm::ExtractImageRecord(const std::string& key) {
-    TBlock record;
-    if (!Archive.ReadRecord(key, record)) {
-        FDialogs.Error(this, MessageText(ExtractImageFailedText));
-        return;
-    }
-    std::string path;
-    if (!RecordOutputPath(FolderOf(Archive.FileName()), key, path)) {
-        FDialogs.Error(this, QStringLiteral("Failed to open file %1 for writing.").arg(ToQString(BareFileName(ImageOutputPath(key)))));
-        return;
-    }
-    if (const std::string error = ExtractImageRecordTo(record, ImageOutputPath(path)); !error.empty())
-        FDialogs.Error(this, MessageText(error));
 }
 
 void TMainForm::ChangeKeyClick() {

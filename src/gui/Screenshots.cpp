@@ -263,11 +263,9 @@ int RenderScreenshots(const QString& folder) {
     for (const char* text : {"Failed to create the specified file.", "The specified file or path is invalid.",
                              "Failed opening the specified file.", "This record key is already in use.",
                              "Failed to change the record's key.", "Failed sorting Archive records.",
-                             "Failed executing GlyphKit.exe!", "The image has invalid graphics format.",
-                             "Failed to save the image."})
+                             "Failed executing GlyphKit.exe!", InvalidFormatText, SaveImageFailedText})
         dialogs.Error(&main, QString::fromLatin1(text));
-    dialogs.Error(&main, MessageText("Failed to extract the file. If the file is password-protected,\r\nmake sure to "
-                                     "set the required password in Security Settings."));
+    dialogs.Error(&main, MessageText(ExtractFileFailedText));
     dialogs.Information(&main, QStringLiteral("Qrex extensions are now registered with this application."));
     return ok && dialogs.Ok ? 0 : 1;
 }

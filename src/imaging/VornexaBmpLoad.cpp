@@ -1,5 +1,7 @@
 #include "imaging/VornexaBmpLoad.hpp"
 
+#include "io/AsciiFold.hpp"
+#include "io/PathName.hpp"
 #include "io/Streams.hpp"
 #include "imaging/BmpReader.hpp"
 #include "imaging/VornexaJPG.hpp"
@@ -11,12 +13,7 @@
 namespace vx {
 
 TImageFileKind ImageKindOfFile(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const auto dot = name.find_last_of('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string ext = AsciiLower(ExtensionOf(path));
     if (ext == ".tga") return ifTarga;
     if (ext == ".jpg" || ext == ".jpeg") return ifJpeg;
     if (ext == ".png") return ifPng;

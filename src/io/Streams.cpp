@@ -1,5 +1,7 @@
 #include "io/Streams.hpp"
 
+#include "io/PathName.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -226,10 +228,7 @@ bool TFileStream::Flush() {
 // ---------------------------------------------------------------- folder helpers
 
 std::unique_ptr<TFileStream> CreateTempBeside(const std::string& besides, std::string* path) {
-    const auto slash = besides.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : besides.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? besides : besides.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".XXXXXX";
+    std::string pattern = FolderOf(besides) + "." + BareFileName(besides) + ".XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const int handle = mkostemp(buffer.data(), O_CLOEXEC);

@@ -22,14 +22,16 @@ std::string RecordTypeText(std::uint32_t type) {
     }
 }
 
-namespace {
-
-const char* const ExtractFailedText = "Failed to extract the file. If the file is password-protected,\r\n"
-                                      "make sure to set the required password in Security Settings.";
+const char* const ExtractFileFailedText = "Failed to extract the file. If the file is password-protected,\r\n"
+                                          "make sure to set the required password in Security Settings.";
 
 std::string OpenForWritingText(const std::string& path) {
     return "Failed to open file " + BareFileName(path) + " for writing.";
 }
+
+std::string WriteFailedText(const std::string& name) { return "Failed writing to Qrex: " + name + "!"; }
+
+namespace {
 
 // "#,#.#" with the locale's separators; grouping falls back to a comma.
 std::string GroupedOneDecimal(double value) {
@@ -60,16 +62,6 @@ std::int32_t FileSizeOf(const std::string& path) {
     auto file = TFileStream::Open(path, TFileAccess::Read, TFileShare::DenyNone);
     if (!file) return 0;
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(file->Size()));
-}
-
-std::string BareFileName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 bool RecordOutputPath(const std::string& folder, const std::string& key, std::string& path) {
@@ -107,21 +99,14 @@ std::string AddFileRecord(TQrex& archive, const std::string& path) {
     TBlock data;
     if (std::string error = ReadFileData(path, data); !error.empty()) return error;
     const std::string name = BareFileName(path);
-    if (!archive.WriteRecord(name, data.Data.get(), data.Size, rtFile)) return "Failed writing to Qrex: " + name + "!";
+    if (!archive.WriteRecord(name, data.Data.get(), data.Size, rtFile)) return WriteFailedText(name);
     return {};
 }
 
 std::string WriteFileBytes(const std::string& path, const TBlock& data) {
     auto out = TFileStream::Open(path, TFileAccess::Create, TFileShare::Exclusive);
     if (!out) return OpenForWritingText(path);
-    if (out->Write(data.Data.get(), data.Size) != data.Size) return ExtractFailedText;
-    return {};
-}
-
-std::string ExtractFileRecordTo(TQrex& archive, const std::string& key, const std::string& path) {
-    auto out = TFileStream::Open(path, TFileAccess::Create, TFileShare::Exclusive);
-    if (!out) return OpenForWritingText(path);
-    if (!archive.ReadRecordToStream(key, *out)) return ExtractFailedText;
+    if (out->Write(data.Data.get(), data.Size) != data.Size) return ExtractFileFailedText;
     return {};
 }
 

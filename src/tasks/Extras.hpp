@@ -4,6 +4,7 @@
 #pragma once
 
 #include "archive/VornexaDb.hpp"
+#include "io/PathName.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -19,10 +20,6 @@ std::string SizeText(std::int32_t count);
 std::int32_t FileSizeOf(const std::string& path);
 std::string AddFileRecord(TQrex& archive, const std::string& path);
 
-// The file name of a path, without its folder.
-std::string BareFileName(const std::string& path);
-// The folder part of a path as it stands, with its trailing separator.
-std::string FolderOf(const std::string& path);
 // Where a record is extracted: the folder followed by the key. False when
 // the key would lead out of the folder (a drive, a root, a parent step).
 bool RecordOutputPath(const std::string& folder, const std::string& key, std::string& path);
@@ -30,9 +27,13 @@ bool RecordOutputPath(const std::string& folder, const std::string& key, std::st
 // Reads a whole disk file for a file record; the error texts of AddFileRecord.
 std::string ReadFileData(const std::string& path, TBlock& data);
 
-// Writes a file record's bytes to `path`, replacing what is there.
-std::string ExtractFileRecordTo(TQrex& archive, const std::string& key, const std::string& path);
+// Writes bytes to `path`, replacing what is there.
 std::string WriteFileBytes(const std::string& path, const TBlock& data);
+
+// The messages of the file tasks.
+extern const char* const ExtractFileFailedText;
+std::string OpenForWritingText(const std::string& path); // "Failed to open file NAME for writing."
+std::string WriteFailedText(const std::string& name);    // "Failed writing to Qrex: NAME!"
 
 // Adding many files at once: files are read and compressed on several
 // threads, and the archive is opened once per batch of up to BatchBytes
@@ -74,8 +75,6 @@ struct TKeyBuffer {
 // the original platform would give; other text keeps its bytes.
 void KeyFromText(const std::string& text, bool base64, TKeyBuffer& key);
 std::string KeyLengthText(int count);
-// Overwrites a string that held a secret, then empties it.
-void WipeString(std::string& text);
 // Hands the key to the archive: SetKey for 1 to 56 bytes, ResetKey for none.
 // False (the archive's key untouched) for a key that is too long.
 bool ApplyKey(TQrex& archive, const TKeyBuffer& key);

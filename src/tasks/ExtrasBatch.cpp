@@ -2,10 +2,10 @@
 #include "tasks/Extras.hpp"
 
 #include "io/DateTime.hpp"
+#include "io/ParallelFor.hpp"
 #include "tasks/RecordPreview.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -27,7 +27,7 @@ std::string PrepareFile(const TQrex& archive, TFileJob& job, std::uint16_t type)
     const std::string name = BareFileName(job.Path);
     if (std::string error = PayloadError(type, data.Data.get(), data.Size); !error.empty()) return name + ": " + error;
     if (!archive.PrepareRecord(name, data.Data.get(), data.Size, type, DateTimeNow(), job.Record))
-        return "Failed writing to Qrex: " + name + "!";
+        return WriteFailedText(name);
     return {};
 }
 
@@ -38,20 +38,14 @@ void PrepareBatch(const TQrex& archive, std::vector<TFileJob>& jobs, unsigned th
     std::vector<std::size_t> order(jobs.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return jobs[a].Size > jobs[b].Size; });
-    std::atomic<std::size_t> next{0};
     std::mutex progressLock;
-    auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < order.size();) {
-            TFileJob& job = jobs[order[i]];
-            job.Error = PrepareFile(archive, job, type);
-            const std::lock_guard lock(progressLock);
-            onDone(job.Path);
-        }
-    };
-    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(jobs.size())));
-    std::vector<std::jthread> workers;
-    for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work);
-    work();
+    ParallelFor(order.size(), threads, [&](std::size_t i) {
+        TFileJob& job = jobs[order[i]];
+        job.Error = PrepareFile(archive, job, type);
+        const std::lock_guard lock(progressLock);
+        onDone(job.Path);
+        return true;
+    });
 }
 
 } // namespace
@@ -83,7 +77,7 @@ TAddFilesResult AddFileRecords(TQrex& archive, const std::vector<std::string>& p
         const std::string firstName = BareFileName(pending.front().Path);
         pending.clear();
         if (!ready.empty() && !archive.WriteRecords(ready)) {
-            result.Error = "Failed writing to Qrex: " + firstName + "!";
+            result.Error = WriteFailedText(firstName);
             return false;
         }
         result.Added += ready.size();

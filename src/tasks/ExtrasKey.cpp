@@ -1,6 +1,7 @@
 #include "tasks/Extras.hpp"
 
 #include "coding/VornexaBase64.hpp"
+#include "io/SecureWipe.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -8,8 +9,7 @@
 namespace vx {
 
 void TKeyBuffer::Wipe() {
-    volatile auto* bytes = Bytes;
-    for (std::size_t i = 0; i < sizeof Bytes; ++i) bytes[i] = 0;
+    SecureWipe(Bytes, sizeof Bytes);
     Count = 0;
 }
 
@@ -70,13 +70,7 @@ void KeyFromText(const std::string& text, bool base64, TKeyBuffer& key) {
     std::string bytes = ToSingleByteText(text);
     key.Count = static_cast<int>(bytes.size());
     if (key.Count >= 1 && key.Count <= MaxKeyBytes) std::memcpy(key.Bytes, bytes.data(), bytes.size());
-    WipeString(bytes);
-}
-
-void WipeString(std::string& text) {
-    volatile char* bytes = text.data();
-    for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = 0;
-    text.clear();
+    SecureWipe(bytes);
 }
 
 std::string KeyLengthText(int count) {

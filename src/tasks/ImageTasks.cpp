@@ -6,6 +6,8 @@
 #include "imaging/VornexaBmpLoad.hpp"
 #include "imaging/VornexaConv.hpp"
 #include "imaging/VornexaDef.hpp"
+#include "io/AsciiFold.hpp"
+#include "io/PathName.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,9 @@ const char* const OptionsIncorrectText = "One or more options are specified inco
 const char* const NotPowerOfTwoText =
     "You texture size is not power of 2, which may cause some weird effects or\r\nprevent your program from "
     "running.\r\nThis is *not* advisable. Are your sure want to do this?";
+const char* const ImageWriteFailedText = "Failed writing to Qrex archive.";
+const char* const InvalidFormatText = "The image has invalid graphics format.";
+const char* const SaveImageFailedText = "Failed to save the image.";
 const char* const ExtractImageFailedText = "Failed to extract the o,age. If the image is password-protected,\r\n"
                                            "make sure to set the required password in Security Settings.";
 
@@ -64,12 +69,7 @@ bool GuessSizes(std::int32_t width, std::int32_t height, TPoint2& patternSize, T
 }
 
 std::string ImageKeyForFile(const std::string& path) {
-    std::string name = BareFileName(path);
-    const auto dot = name.find_last_of('.');
-    name = (dot == std::string::npos ? name : name.substr(0, dot)) + ".image";
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return name;
+    return AsciiLower(WithExtension(BareFileName(path), ".image"));
 }
 
 bool TextureSizeIsPowerOfTwo(TPoint2 textureSize) { return IsPowerOfTwo(textureSize.X) && IsPowerOfTwo(textureSize.Y); }
@@ -119,7 +119,7 @@ std::string AddBitmapRecord(TQrex& archive, const TBitmapEx& source, const TImag
     TBitmapEx textures;
     // The tiling is never run on sizes that would break it (a negative pad among them).
     if (!CheckImageOptions(options, source.Width(), source.Height()).empty()) return OptionsIncorrectText;
-    if (!Tile(textures, source, options)) return "Failed writing to Qrex archive.";
+    if (!Tile(textures, source, options)) return ImageWriteFailedText;
     TTextureSetHeader header;
     header.Format = options.Format;
     header.PatternWidth = options.CellSize().X;
@@ -132,34 +132,29 @@ std::string AddBitmapRecord(TQrex& archive, const TBitmapEx& source, const TImag
     header.TextureCount = textures.Height() / options.TextureSize.Y;
     TMemoryStream stream;
     // An incomplete texture set is never stored.
-    if (!WriteTextureSet(stream, textures, header)) return "Failed writing to Qrex archive.";
-    if (stream.Size() > 0x7FFFFFFF) return "Failed writing to Qrex archive.";
+    if (!WriteTextureSet(stream, textures, header)) return ImageWriteFailedText;
+    if (stream.Size() > 0x7FFFFFFF) return ImageWriteFailedText;
     if (!archive.WriteRecord(options.Key, stream.Memory(), static_cast<std::int32_t>(stream.Size()), rtImage))
-        return "Failed writing to Qrex archive.";
+        return ImageWriteFailedText;
     return {};
 }
 
-std::string ImageOutputPath(const std::string& recordPath) {
-    const auto slash = recordPath.find_last_of("/\\");
-    const auto dot = recordPath.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return recordPath + ".png";
-    return recordPath.substr(0, dot) + ".png";
-}
+std::string ImageOutputPath(const std::string& recordPath) { return WithExtension(recordPath, ".png"); }
 
 std::string ExtractImageRecordTo(const TBlock& record, const std::string& path) {
-    if (record.Size < TextureSetHeaderSize) return "The image has invalid graphics format.";
+    if (record.Size < TextureSetHeaderSize) return InvalidFormatText;
     const TTextureSetHeader h = DecodeTextureSetHeader(record.Data.get());
-    if (h.Format != COLOR_A8R8G8B8) return "The image has invalid graphics format.";
+    if (h.Format != COLOR_A8R8G8B8) return InvalidFormatText;
     // The pages as stored; a record shorter than its header promises is
     // refused rather than filled with invented rows.
     const std::int64_t height = std::int64_t{h.TextureHeight} * h.TextureCount;
     const std::int64_t bytes = std::int64_t{h.TextureWidth} * height * 4;
     if (h.TextureWidth < 1 || h.TextureHeight < 1 || h.TextureCount < 1 ||
         !TBitmapEx::SizeAllowed(h.TextureWidth, height) || bytes > record.Size - TextureSetHeaderSize)
-        return "The image has invalid graphics format.";
+        return InvalidFormatText;
     TBitmapEx bitmap(h.TextureWidth, static_cast<std::int32_t>(height));
     std::memcpy(bitmap.Pixels(), record.Data.get() + TextureSetHeaderSize, static_cast<std::size_t>(bytes));
-    if (!SaveImageFile(path, bitmap)) return "Failed to save the image.";
+    if (!SaveImageFile(path, bitmap)) return SaveImageFailedText;
     return {};
 }
 

@@ -62,5 +62,8 @@ std::string AddBitmapRecord(TQrex& archive, const TBitmapEx& source, const TImag
 std::string ExtractImageRecordTo(const TBlock& record, const std::string& path);
 std::string ImageOutputPath(const std::string& recordPath);
 extern const char* const ExtractImageFailedText;
+extern const char* const ImageWriteFailedText;
+extern const char* const InvalidFormatText;
+extern const char* const SaveImageFailedText;
 
 }  // namespace vx

@@ -1,0 +1,31 @@
+#include "tasks/RecordExtract.hpp"
+
+#include "tasks/Extras.hpp"
+#include "tasks/ImageTasks.hpp"
+
+namespace vx {
+
+TExtractResult ExtractRecordData(const std::string& folder, const std::string& key, std::uint32_t type,
+                                 const TBlock* data) {
+    if (type != rtFile && type != rtImage) return {TExtractOutcome::Skipped, {}};
+    const bool image = type == rtImage;
+    std::string path;
+    // A key that would lead out of the folder fails as a file that cannot be created.
+    if (!RecordOutputPath(folder, key, path))
+        return {TExtractOutcome::Refused, OpenForWritingText(image ? ImageOutputPath(key) : key)};
+    if (!data) return {TExtractOutcome::Unreadable, image ? ExtractImageFailedText : ExtractFileFailedText};
+    std::string error = image ? ExtractImageRecordTo(*data, ImageOutputPath(path)) : WriteFileBytes(path, *data);
+    if (!error.empty()) return {TExtractOutcome::Failed, std::move(error)};
+    return {};
+}
+
+TExtractResult ExtractRecord(TQrex& archive, const std::string& key, const std::string& folder) {
+    const int index = archive.FindRecord(key);
+    const std::uint32_t type = index >= 0 ? archive.RecordType(index) : std::uint32_t{rtNone};
+    if (type != rtFile && type != rtImage) return {TExtractOutcome::Skipped, {}};
+    TBlock data;
+    const bool read = archive.ReadRecord(key, data);
+    return ExtractRecordData(folder, key, type, read ? &data : nullptr);
+}
+
+}  // namespace vx
