@@ -4,6 +4,7 @@
 #include "tasks/PreviewRender.hpp"
 #include "tasks/RecordPreview.hpp"
 #include "cli/Commands.hpp"
+#include "imaging/ImageError.hpp"
 #include "imaging/VornexaBmpLoad.hpp"
 #include "imaging/VornexaConv.hpp"
 
@@ -39,7 +40,7 @@ int RunAddImage(const std::vector<std::string>& words) {
 
     TBitmapEx image;
     if (!LoadImageFile(o.SourcePath, image, ifAuto)) {
-        Fail("Unable to load image: " + BareFileName(o.SourcePath));
+        Fail("Unable to load image: " + BareFileName(o.SourcePath) + " (" + ImageErrorText() + ")");
         return ExitFailure;
     }
     GuessSizes(image.Width(), image.Height(), o.PatternSize, o.TextureSize);
@@ -59,7 +60,11 @@ int RunAddImage(const std::vector<std::string>& words) {
     }
     if (!LoadPassword(args, archive)) return ExitFailure;
     if (std::string error = AddImageRecord(archive, o); !error.empty()) {
-        Fail(error, archive);
+        // The archive's reason when it refused the record, else the loader's.
+        if (archive.ErrorText().empty() && !ImageErrorText().empty())
+            Fail(error + " (" + ImageErrorText() + ")");
+        else
+            Fail(error, archive);
         return ExitFailure;
     }
     std::printf("%s added as %s: pattern %dx%d, texture %dx%d, %s.\n", BareFileName(o.SourcePath).c_str(),

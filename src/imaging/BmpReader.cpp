@@ -1,5 +1,7 @@
 #include "imaging/BmpReader.hpp"
 
+#include "imaging/ImageError.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -77,11 +79,11 @@ bool DecodeRle(const std::uint8_t* p, const std::uint8_t* end, int bits, std::in
 } // namespace
 
 bool ReadBmp(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap) {
-    if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return false;
+    if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return ImageFail("not a BMP file");
     const std::uint32_t pixelOffset = U32(data + 10);
     const std::uint8_t* info = data + 14;
     const std::uint32_t headerSize = U32(info);
-    if (headerSize < 12 || 14 + std::uint64_t{headerSize} > size) return false;
+    if (headerSize < 12 || 14 + std::uint64_t{headerSize} > size) return ImageFail("BMP header is damaged");
 
     TBmpInfo bmp;
     std::size_t paletteEntry = 4;
@@ -91,10 +93,10 @@ bool ReadBmp(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap) {
         bmp.Bits = static_cast<int>(U16(info + 10));
         paletteEntry = 3;
     } else {
-        if (headerSize < 40) return false;
+        if (headerSize < 40) return ImageFail("BMP header is damaged");
         bmp.Width = static_cast<std::int32_t>(U32(info + 4));
         const auto height = static_cast<std::int32_t>(U32(info + 8));
-        if (height == INT32_MIN) return false;
+        if (height == INT32_MIN) return ImageFail("BMP header is damaged");
         bmp.TopDown = height < 0;
         bmp.Height = height < 0 ? -height : height;
         bmp.Bits = static_cast<int>(U16(info + 14));
@@ -102,17 +104,19 @@ bool ReadBmp(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap) {
         if (bmp.Compression == 3 || bmp.Compression == 6) {
             // Masks follow a 40-byte header, or lie inside a larger one.
             const std::size_t masks = bmp.Compression == 6 ? 4 : 3;
-            if (14 + 40 + 4 * masks > size) return false;
+            if (14 + 40 + 4 * masks > size) return ImageFail("BMP colour masks are cut short");
             for (std::size_t m = 0; m < masks; ++m) bmp.Masks[m] = U32(info + 40 + 4 * m);
             if (headerSize >= 56) bmp.Masks[3] = U32(info + 52);
         }
     }
     const int bits = bmp.Bits;
-    if (bmp.Width <= 0 || bmp.Height <= 0 || !TBitmapEx::SizeAllowed(bmp.Width, bmp.Height)) return false;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    if (bmp.Width <= 0 || bmp.Height <= 0 || !TBitmapEx::SizeAllowed(bmp.Width, bmp.Height))
+        return ImageFail("BMP of " + std::to_string(bmp.Width) + "x" + std::to_string(bmp.Height) + " pixels is too large or empty");
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return ImageFail("BMP of " + std::to_string(bits) + " bits per pixel is not read");
     const std::uint32_t c = bmp.Compression;
     if (!(c == 0 || (c == 1 && bits == 8) || (c == 2 && bits == 4) || ((c == 3 || c == 6) && (bits == 16 || bits == 32))))
-        return false;
+        return ImageFail("BMP compression " + std::to_string(c) + " at " + std::to_string(bits) + " bits is not read");
 
     if (bits <= 8) {
         std::size_t colours = headerSize >= 40 ? U32(info + 32) : 0;
@@ -122,24 +126,24 @@ bool ReadBmp(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap) {
             bmp.Palette.push_back(0xFF000000u | (std::uint32_t{data[at + 2]} << 16) | (std::uint32_t{data[at + 1]} << 8) | data[at]);
         bmp.Palette.resize(std::size_t{1} << bits, 0xFF000000u);
     }
-    if (pixelOffset >= size) return false;
+    if (pixelOffset >= size) return ImageFail("BMP pixel data lies past the end of the file");
     const std::uint8_t* pixels = data + pixelOffset;
     const std::uint8_t* end = data + size;
     const auto w = static_cast<std::size_t>(bmp.Width), h = static_cast<std::size_t>(bmp.Height);
 
     std::vector<std::uint32_t> out;
     if (c == 1 || c == 2) {
-        if (bmp.TopDown) return false; // run-length files are bottom-up by definition
+        if (bmp.TopDown) return ImageFail("run-length BMP stored top-down"); // bottom-up by definition
         // Line ends and skips let little data cover many pixels, but not without bound.
-        if (static_cast<std::uint64_t>(end - pixels) * 4096 + (1u << 20) < w * h) return false;
+        if (static_cast<std::uint64_t>(end - pixels) * 4096 + (1u << 20) < w * h) return ImageFail("BMP pixel data is cut short");
         out.resize(w * h);
         std::vector<std::uint8_t> indices;
-        if (!DecodeRle(pixels, end, bits, bmp.Width, bmp.Height, indices)) return false;
+        if (!DecodeRle(pixels, end, bits, bmp.Width, bmp.Height, indices)) return ImageFail("BMP run-length data is damaged");
         for (std::size_t i = 0; i < w * h; ++i) out[i] = bmp.Palette[indices[i]];
     } else {
         const std::size_t stride = ((w * static_cast<std::size_t>(bits) + 31) / 32) * 4;
         if (static_cast<std::size_t>(end - pixels) < stride * (h - 1) + (w * static_cast<std::size_t>(bits) + 7) / 8)
-            return false;
+            return ImageFail("BMP pixel data is cut short");
         out.resize(w * h);
         const bool fields = c == 3 || c == 6;
         std::uint32_t masks[4] = {0, 0, 0, 0};

@@ -4,6 +4,7 @@
 #include "io/PathName.hpp"
 #include "io/Streams.hpp"
 #include "imaging/BmpReader.hpp"
+#include "imaging/ImageError.hpp"
 #include "imaging/VornexaJPG.hpp"
 #include "imaging/VornexaPNG.hpp"
 #include "imaging/VornexaTGA.hpp"
@@ -21,18 +22,21 @@ TImageFileKind ImageKindOfFile(const std::string& path) {
 }
 
 bool LoadBmp(const std::string& path, TBitmapEx& bitmap) {
+    ClearImageError();
     std::vector<std::uint8_t> bytes;
-    return ReadWholeFile(path, bytes) && ReadBmp(bytes.data(), bytes.size(), bitmap);
+    if (!ReadWholeFile(path, bytes)) return ImageFail("cannot read the file");
+    return ReadBmp(bytes.data(), bytes.size(), bitmap);
 }
 
 bool LoadImageFile(const std::string& path, TBitmapEx& bitmap, int kind) {
+    ClearImageError();
     if (kind == ifAuto) kind = ImageKindOfFile(path);
     switch (kind) {
     case ifBitmap: return LoadBmp(path, bitmap);
     case ifTarga: return LoadTarga(path, bitmap);
     case ifJpeg: return LoadJpeg(path, bitmap);
     case ifPng: return LoadPng(path, bitmap);
-    default: return false;
+    default: return ImageFail("unknown image kind " + std::to_string(kind));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "imaging/VornexaJPG.hpp"
 
+#include "imaging/ImageError.hpp"
 #include "io/Streams.hpp"
 
 #include <cstdio>
@@ -18,7 +19,13 @@ struct TErrorManager {
     std::jmp_buf Jump;
 };
 
-void OnError(j_common_ptr info) { std::longjmp(reinterpret_cast<TErrorManager*>(info->err)->Jump, 1); }
+// libjpeg's reason for a failure, kept before the jump out of it.
+void OnError(j_common_ptr info) {
+    char message[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, message);
+    ImageFail(std::string("JPEG: ") + message);
+    std::longjmp(reinterpret_cast<TErrorManager*>(info->err)->Jump, 1);
+}
 void OnMessage(j_common_ptr, int) {} // warnings are not shown
 
 // Decodes into `pixels`; the caller owns every buffer, so that the jump
@@ -42,7 +49,8 @@ bool Decode(const std::uint8_t* data, std::size_t size, TBitmapEx& image) {
         // A JPEG cannot code more than a few thousand pixels per byte.
         std::uint64_t{cinfo.output_width} * cinfo.output_height > std::uint64_t{size} * 4096 + 65536) {
         jpeg_destroy_decompress(&cinfo);
-        return false;
+        return ImageFail("JPEG of " + std::to_string(cinfo.output_width) + "x" + std::to_string(cinfo.output_height) +
+                         " pixels is too large for its data");
     }
     jpeg_start_decompress(&cinfo);
     image.Allocate(static_cast<std::int32_t>(cinfo.output_width), static_cast<std::int32_t>(cinfo.output_height));
@@ -58,7 +66,8 @@ bool Decode(const std::uint8_t* data, std::size_t size, TBitmapEx& image) {
 } // namespace
 
 bool ReadJpegBytes(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap) {
-    if (size == 0) return false;
+    ClearImageError();
+    if (size == 0) return ImageFail("JPEG: no data");
     TBitmapEx image;
     if (!Decode(data, size, image)) return false;
     bitmap = std::move(image); // BGRA output: the fourth byte is already 255
@@ -67,7 +76,8 @@ bool ReadJpegBytes(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap
 
 bool LoadJpeg(const std::string& path, TBitmapEx& bitmap) {
     std::vector<std::uint8_t> bytes;
-    return ReadWholeFile(path, bytes) && ReadJpegBytes(bytes.data(), bytes.size(), bitmap);
+    if (!ReadWholeFile(path, bytes)) return ImageFail("cannot read the file");
+    return ReadJpegBytes(bytes.data(), bytes.size(), bitmap);
 }
 
 }  // namespace vx

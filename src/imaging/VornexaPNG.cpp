@@ -1,5 +1,7 @@
 #include "imaging/VornexaPNG.hpp"
 
+#include "imaging/ImageError.hpp"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -29,15 +31,21 @@ void WriteCallback(png_structp png, png_bytep data, png_size_t count) {
 
 void FlushCallback(png_structp) {}
 
+// libpng's reason for a failure, kept before it unwinds to the setjmp below.
+[[noreturn]] void ErrorCallback(png_structp png, png_const_charp message) {
+    ImageFail(std::string("PNG: ") + message);
+    png_longjmp(png, 1);
+}
+
 // libpng reports errors by longjmp; nothing with a destructor lives in the
 // frames it jumps over, so the buffers are owned by the caller.
 bool Decode(TReadSource& src, TBitmapEx& image, std::vector<std::uint8_t>& raw, std::vector<std::uint32_t>& palette) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorCallback, nullptr);
+    if (!png) return ImageFail("PNG: not enough memory");
     png_infop info = png_create_info_struct(png);
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
+        return ImageFail("PNG: not enough memory");
     }
     std::vector<png_bytep>* rows = new std::vector<png_bytep>();
     if (setjmp(png_jmpbuf(png))) {
@@ -119,6 +127,7 @@ bool Encode(TStream& stream, const TBitmapEx& bitmap, int level) {
 } // namespace
 
 bool ReadPngBytes(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap) {
+    ClearImageError();
     TReadSource src{data, size, 0};
     TBitmapEx image;
     std::vector<std::uint8_t> raw;
@@ -131,15 +140,16 @@ bool ReadPngBytes(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap)
 
 bool ReadPng(TStream& stream, TBitmapEx& bitmap) {
     const std::int64_t left = stream.Size() - stream.Position();
-    if (left <= 0) return false;
+    if (left <= 0) return ImageFail("PNG: no data");
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(left));
-    if (stream.Read(bytes.data(), left) != left) return false;
+    if (stream.Read(bytes.data(), left) != left) return ImageFail("PNG: " + stream.ErrorText());
     return ReadPngBytes(bytes.data(), bytes.size(), bitmap);
 }
 
 bool LoadPng(const std::string& path, TBitmapEx& bitmap) {
     std::vector<std::uint8_t> bytes;
-    return ReadWholeFile(path, bytes) && ReadPngBytes(bytes.data(), bytes.size(), bitmap);
+    if (!ReadWholeFile(path, bytes)) return ImageFail("cannot read the file");
+    return ReadPngBytes(bytes.data(), bytes.size(), bitmap);
 }
 
 bool WritePng(TStream& stream, const TBitmapEx& bitmap, int level) {

@@ -1,5 +1,7 @@
 #include "imaging/VornexaTGA.hpp"
 
+#include "imaging/ImageError.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -7,8 +9,11 @@
 namespace vx {
 
 bool LoadTarga(const std::string& path, TBitmapEx& bitmap) {
-    auto file = TFileStream::Open(path, TFileAccess::Read, TFileShare::DenyWrite);
-    return file && ReadTarga(*file, bitmap);
+    ClearImageError();
+    TFileError error;
+    auto file = TFileStream::Open(path, TFileAccess::Read, TFileShare::DenyWrite, &error);
+    if (!file) return ImageFail("cannot open the file: " + error.Text);
+    return ReadTarga(*file, bitmap);
 }
 
 bool ReadTargaRle(TStream& stream, std::uint8_t* buffer, std::int64_t byteCount, int bytesPerPixel) {
@@ -36,13 +41,17 @@ bool ReadTargaRle(TStream& stream, std::uint8_t* buffer, std::int64_t byteCount,
 }
 
 bool ReadTarga(TStream& stream, TBitmapEx& bitmap) {
+    ClearImageError();
     std::uint8_t h[18];
-    if (stream.Read(h, 18) != 18) return false;
+    if (stream.Read(h, 18) != 18) return ImageFail("too short for a TGA header");
     const int idLength = h[0], mapType = h[1], imageType = h[2];
     const std::int32_t width = h[12] | (h[13] << 8), height = h[14] | (h[15] << 8);
     const int depth = h[16], descriptor = h[17];
-    if (mapType != 0 || (imageType != 2 && imageType != 10) || (depth != 24 && depth != 32)) return false;
-    if (stream.Seek(idLength, TSeekOrigin::Current) < 0) return false;
+    if (mapType != 0 || (imageType != 2 && imageType != 10))
+        return ImageFail("TGA of image type " + std::to_string(imageType) + (mapType != 0 ? " with a colour map" : "") +
+                         " is not read (only true-colour, plain or run-length)");
+    if (depth != 24 && depth != 32) return ImageFail("TGA of depth " + std::to_string(depth) + " is not read (only 24 and 32)");
+    if (stream.Seek(idLength, TSeekOrigin::Current) < 0) return ImageFail("TGA ends inside its ID field");
 
     const int bpp = depth / 8;
     const std::int64_t pixels = std::int64_t{width} * height;
@@ -50,11 +59,13 @@ bool ReadTarga(TStream& stream, TBitmapEx& bitmap) {
     const std::int64_t left = stream.Size() - stream.Position();
     // The file must be able to back the pixel buffer: all of it when plain,
     // at 128 pixels per packet when packed.
-    if (!TBitmapEx::SizeAllowed(width, height) || (imageType == 2 ? bytes > left : pixels > left * 128)) return false;
+    if (!TBitmapEx::SizeAllowed(width, height))
+        return ImageFail("TGA of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is too large or empty");
+    if (imageType == 2 ? bytes > left : pixels > left * 128) return ImageFail("TGA pixel data is cut short");
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(bytes), 0);
     const bool read = imageType == 2 ? stream.Read(buffer.data(), bytes) == bytes
                                      : ReadTargaRle(stream, buffer.data(), bytes, bpp);
-    if (!read) return false;
+    if (!read) return ImageFail("TGA pixel data is cut short");
 
     bitmap.Allocate(width, height);
     for (std::int32_t y = 0; y < height; ++y) {

@@ -1,4 +1,5 @@
 #include "imaging/BmpReader.hpp"
+#include "imaging/ImageError.hpp"
 #include "imaging/VornexaBmpLoad.hpp"
 #include "imaging/VornexaJPG.hpp"
 #include "imaging/VornexaPNG.hpp"
@@ -68,15 +69,19 @@ TEST(Loaders, KindOfFile) {
     const std::pair<const char*, TImageFileKind> cases[] = {
         {"a.TGA", ifTarga}, {"a.JPEG", ifJpeg}, {"x.jpg", ifJpeg}, {"a.Png", ifPng}, {"a.bmp", ifBitmap},
         {"a.dib", ifBitmap}, {"a.gif", ifBitmap}, {"noext", ifBitmap}, {"dir.png/file", ifBitmap}};
-    for (const auto& [name, kind] : cases) EXPECT_EQ(ImageKindOfFile(name), kind) << name;
+    for (const auto& [name, kind] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ImageKindOfFile(name), kind);
+    }
 }
 
 TEST(Loaders, TargaLayouts) {
     for (const int depth : {24, 32}) {
         for (const int descriptor : {0, 0x20, 0x10, 0x30}) {
             TBitmapEx b;
-            ASSERT_TRUE(ReadTgaBytes(Tga(2, depth, descriptor), b)) << depth << " " << descriptor;
-            EXPECT_EQ(PixelsOf(b), Expected(depth)) << depth << " " << descriptor;
+            SCOPED_TRACE("depth " + std::to_string(depth) + ", descriptor " + std::to_string(descriptor));
+            ASSERT_TRUE(ReadTgaBytes(Tga(2, depth, descriptor), b));
+            EXPECT_EQ(PixelsOf(b), Expected(depth));
         }
         TBitmapEx rle;
         ASSERT_TRUE(ReadTgaBytes(Tga(10, depth, 0x20, true), rle));
@@ -88,18 +93,35 @@ TEST(Loaders, TargaRefusals) {
     TBitmapEx b(1, 1);
     b.Fill(0x123456);
     const auto before = PixelsOf(b);
-    auto bad = Tga(2, 24, 0);
-    for (const auto& [at, value] : std::vector<std::pair<std::size_t, std::uint8_t>>{{16, 16}, {1, 1}, {2, 1}, {2, 3}, {2, 11}}) {
-        auto f = bad;
+    const auto patched = [](std::size_t at, std::uint8_t value) {
+        auto f = Tga(2, 24, 0);
         f[at] = value;
-        EXPECT_FALSE(ReadTgaBytes(f, b)) << at;
-    }
-    bad.pop_back(); // cut short inside the pixels
-    EXPECT_FALSE(ReadTgaBytes(bad, b));
+        return f;
+    };
+    auto cut = Tga(2, 24, 0);
+    cut.pop_back(); // cut short inside the pixels
     auto huge = Tga(2, 32, 0);
     huge[12] = huge[13] = huge[14] = huge[15] = 0xFF;
-    EXPECT_FALSE(ReadTgaBytes(huge, b));
-    EXPECT_EQ(PixelsOf(b), before);
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    } cases[] = {
+        {"16-bit", patched(16, 16), "TGA of depth 16 is not read (only 24 and 32)"},
+        {"colour map", patched(1, 1), "TGA of image type 2 with a colour map is not read (only true-colour, plain or run-length)"},
+        {"colour-mapped type", patched(2, 1), "TGA of image type 1 is not read (only true-colour, plain or run-length)"},
+        {"greyscale", patched(2, 3), "TGA of image type 3 is not read (only true-colour, plain or run-length)"},
+        {"run-length greyscale", patched(2, 11), "TGA of image type 11 is not read (only true-colour, plain or run-length)"},
+        {"cut short", cut, "TGA pixel data is cut short"},
+        {"too large", huge, "TGA of 65535x65535 pixels is too large or empty"},
+        {"no header", {0, 0, 2}, "too short for a TGA header"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(ReadTgaBytes(c.bytes, b));
+        EXPECT_EQ(ImageErrorText(), c.reason);
+        EXPECT_EQ(PixelsOf(b), before);
+    }
 }
 
 TEST(Loaders, TargaRunThatOverfillsIsCut) {
@@ -115,10 +137,11 @@ TEST(Loaders, BmpVariants) {
         {"pal8.bmp", "bmp-expected.bgra"}, {"pal4core.bmp", "bmp-expected.bgra"}, {"rgb24top.bmp", "bmp-expected.bgra"},
         {"rle8.bmp", "bmp-expected.bgra"}, {"rgb565.bmp", "bmp-expected.bgra"},   {"argb32.bmp", "argb32-expected.bgra"}};
     for (const auto& [file, expected] : cases) {
+        SCOPED_TRACE(file);
         TBitmapEx b;
-        ASSERT_TRUE(LoadImageFile(Data + "/" + file, b)) << file;
-        EXPECT_EQ(b.Width(), 7) << file;
-        EXPECT_EQ(PixelsOf(b), Raw(expected)) << file;
+        ASSERT_TRUE(LoadImageFile(Data + "/" + file, b));
+        EXPECT_EQ(b.Width(), 7);
+        EXPECT_EQ(PixelsOf(b), Raw(expected));
     }
     const auto bytes = ReadBytes(Data + "/pal8.bmp");
     for (std::size_t cut = 0; cut < bytes.size(); cut += 7) {
@@ -167,4 +190,29 @@ TEST(Loaders, JpegMatchesTheReferenceDecoder) {
     TBitmapEx cut(1, 1);
     EXPECT_FALSE(ReadJpegBytes(bytes.data(), 20, cut));
     EXPECT_EQ(cut.Width(), 1);
+}
+
+TEST(Loaders, AFailedLoadSaysWhy) {
+    TempDir dir;
+    WriteText(dir / "bad.png", "\x89PNG\r\n\x1a\nnot really");
+    WriteText(dir / "text.bmp", "plain text, no bitmap");
+    WriteText(dir / "cut.jpg", std::string(reinterpret_cast<const char*>(ReadBytes(Data + "/photo.jpg").data()), 20));
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"missing.png", "cannot read the file"},
+        {"bad.png", "PNG: "},
+        {"text.bmp", "not a BMP file"},
+        {"cut.jpg", "JPEG: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TBitmapEx b;
+        EXPECT_FALSE(LoadImageFile(dir / c.file, b));
+        EXPECT_TRUE(ImageErrorText().starts_with(c.reason)) << ImageErrorText();
+    }
+    TBitmapEx b;
+    ASSERT_TRUE(LoadImageFile(Data + "/photo.jpg", b));
+    EXPECT_EQ(ImageErrorText(), ""); // a success leaves no reason behind
 }
