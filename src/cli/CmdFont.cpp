@@ -74,8 +74,8 @@ int RunAddFont(const std::vector<std::string>& words) {
         return ExitFailure;
     }
     if (!LoadPassword(args, archive)) return ExitFailure;
-    if (!archive.WriteRecord(key, made.Payload.data(), static_cast<std::int32_t>(made.Payload.size()), rtFont)) {
-        Fail(FontWriteFailedText);
+    if (std::string error = WriteFontRecord(archive, key, made); !error.empty()) {
+        Fail(error);
         return ExitFailure;
     }
     const TTextureSetHeader& h = made.Header;

@@ -304,12 +304,19 @@ std::string MakeFontRecord(const TFontOptions& o, TMadeFont& made) {
     return {};
 }
 
+std::string WriteFontRecord(TQrex& archive, const std::string& key, const TMadeFont& font) {
+    if (key.empty()) return "The record key is empty.";
+    if (font.Payload.empty() ||
+        !archive.WriteRecord(key, font.Payload.data(), static_cast<std::int32_t>(font.Payload.size()), rtFont))
+        return FontWriteFailedText;
+    return {};
+}
+
 std::string AddFontRecord(TQrex& archive, const std::string& key, const TFontOptions& options, TMadeFont* made) {
     if (key.empty()) return "The record key is empty.";
     TMadeFont font;
     if (std::string error = MakeFontRecord(options, font); !error.empty()) return error;
-    if (!archive.WriteRecord(key, font.Payload.data(), static_cast<std::int32_t>(font.Payload.size()), rtFont))
-        return FontWriteFailedText;
+    if (std::string error = WriteFontRecord(archive, key, font); !error.empty()) return error;
     if (made) *made = std::move(font);
     return {};
 }

@@ -51,9 +51,11 @@ struct TMadeFont {
 
 // Makes the Font record payload; the error text names what is wrong.
 std::string MakeFontRecord(const TFontOptions& options, TMadeFont& font);
-// Makes the record and writes it under `key` (type 3). On any error the
-// archive is not touched, except that a failed write leaves it as
-// WriteRecord does.
+// Writes a made font under `key` as a Font record (type 3), replacing a
+// record of that key.
+std::string WriteFontRecord(TQrex& archive, const std::string& key, const TMadeFont& font);
+// Makes the record and writes it. On any error the archive is not
+// touched, except that a failed write leaves it as WriteRecord does.
 std::string AddFontRecord(TQrex& archive, const std::string& key, const TFontOptions& options,
                           TMadeFont* made = nullptr);
 

@@ -31,6 +31,16 @@ std::int32_t TPageView::PageCount() const {
     return Pages->Height() / SliceHeight;
 }
 
+TPageView TexturePages(const TBitmapEx& pages, TPoint2 textureSize, TPoint2 cellSize) {
+    TPageView view;
+    view.Pages = &pages;
+    view.PageSize = textureSize;
+    view.CellSize = cellSize;
+    // A header with a texture or cell height of 0 has no pages.
+    view.SliceHeight = cellSize.Y > 0 ? textureSize.Y / cellSize.Y * cellSize.Y : 0;
+    return view;
+}
+
 std::string PageLabel(std::int32_t page, std::int32_t count) {
     return "Texture " + std::to_string(page + 1) + " of " + std::to_string(count) + ".";
 }

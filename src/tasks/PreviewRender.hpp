@@ -24,6 +24,10 @@ struct TPageView {
     std::int32_t PageCount() const;
 };
 
+// The pages of a texture set as ReadTextureSet delivers them: one page per
+// texture, holding the rows of its whole cells.
+TPageView TexturePages(const TBitmapEx& pages, TPoint2 textureSize, TPoint2 cellSize);
+
 // "Texture 1 of 3."
 std::string PageLabel(std::int32_t page, std::int32_t count);
 // Fills `view` (of viewSize) as the preview windows show page `page`.

@@ -65,16 +65,7 @@ bool TRecordPreview::Load(TQrex& archive, const std::string& key) {
     return true;
 }
 
-TPageView TRecordPreview::PageView() const {
-    TPageView view;
-    view.Pages = &Pages;
-    view.PageSize = TextureSize;
-    view.CellSize = PatternSize;
-    // Pages hold only the rows of whole cells; a header with a texture or
-    // cell height of 0 has no pages.
-    view.SliceHeight = PatternSize.Y > 0 ? TextureSize.Y / PatternSize.Y * PatternSize.Y : 0;
-    return view;
-}
+TPageView TRecordPreview::PageView() const { return TexturePages(Pages, TextureSize, PatternSize); }
 
 std::string PayloadError(std::uint32_t type, const std::uint8_t* data, std::int32_t size) {
     if (type != rtImage && type != rtFont) return {};
