@@ -1,5 +1,7 @@
 #include "tasks/FontLookup.hpp"
 
+#include "io/AsciiFold.hpp"
+
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -21,12 +23,6 @@ struct TFontSetFree {
     void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
 };
 using TPattern = std::unique_ptr<FcPattern, TPatternFree>;
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 std::string StringOf(const FcPattern* pattern, const char* object, int n = 0) {
     FcChar8* value = nullptr;
@@ -74,7 +70,7 @@ std::vector<TFontFamily> InstalledFonts() {
         if (face.File.empty()) continue;
         if (face.Style.empty()) face.Style = "Regular";
         for (const std::string& family : Families(font)) {
-            TFontFamily& entry = byName[Lower(family)];
+            TFontFamily& entry = byName[AsciiLower(family)];
             if (entry.Name.empty()) entry.Name = family;
             const bool known = std::any_of(entry.Styles.begin(), entry.Styles.end(),
                                            [&](const TFontFace& f) { return f.Style == face.Style; });
@@ -110,7 +106,7 @@ std::string FindFont(const std::string& spec, TFontFace& face) {
     // fontconfig always answers with some font; only one of the family asked for will do.
     const std::vector<std::string> families = match ? Families(match.get()) : std::vector<std::string>{};
     const bool found = std::any_of(families.begin(), families.end(),
-                                   [&](const std::string& f) { return Lower(f) == Lower(wanted); });
+                                   [&](const std::string& f) { return AsciiLower(f) == AsciiLower(wanted); });
     if (!found) return "No installed font is called '" + wanted + "'.";
     face = {};
     face.File = StringOf(match.get(), FC_FILE);

@@ -1,6 +1,7 @@
 #include "tasks/FontMaker.hpp"
 
 #include "imaging/ImageFx.hpp"
+#include "io/AsciiFold.hpp"
 #include "io/StreamEx.hpp"
 #include "tasks/Extras.hpp"
 #include "tasks/ImageTasks.hpp"
@@ -335,10 +336,7 @@ std::string FontNames(const std::string& file, std::int32_t faceIndex, std::stri
 }
 
 std::string FontKeyFor(const std::string& family, const std::string& style, std::int32_t size) {
-    std::string key = family + "-" + style + "-" + std::to_string(size) + ".font";
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return key;
+    return AsciiLower(family + "-" + style + "-" + std::to_string(size) + ".font");
 }
 
 }  // namespace vx
