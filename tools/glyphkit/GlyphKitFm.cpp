@@ -6,6 +6,7 @@
 #include "gui/QtText.hpp"
 #include "gui/nwkColorBox.hpp"
 #include "imaging/VornexaConv.hpp"
+#include "io/SecureWipe.hpp"
 #include "io/Streams.hpp"
 #include "tasks/Extras.hpp"
 
@@ -419,7 +420,7 @@ bool TGlyphKitForm::ApplyPassword(TQrex& archive) {
         std::string text = env;
         TKeyBuffer key;
         KeyFromText(text, false, key);
-        WipeString(text);
+        SecureWipe(text);
         if (!ApplyKey(archive, key)) {
             FDialogs.Error(this, ToQString("QREX_PASSWORD: " + KeyLengthText(key.Count)));
             return false;
