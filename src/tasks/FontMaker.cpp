@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace vx {
 
@@ -151,9 +152,7 @@ void DrawLayer(TBitmapEx& dest, TPoint2 origin, const TCoverage& c, TPoint2 offs
     }
 }
 
-} // namespace
-
-std::string MakeFontRecord(const TFontOptions& o, TMadeFont& made) {
+std::string MakeFont(const TFontOptions& o, TMadeFont& made) {
     if (std::string error = CheckOptions(o); !error.empty()) return error;
 
     TFreeType ft;
@@ -285,7 +284,11 @@ std::string MakeFontRecord(const TFontOptions& o, TMadeFont& made) {
     header.TextureHeight = texture.Y;
     header.TextureCount = tiles.Textures;
 
-    TMemoryStream stream;
+    // The payload is sized once: growing it row by row would copy it over and over.
+    const std::int64_t total = 16 + std::int64_t{8} * o.Count + TextureSetHeaderSize +
+                               std::int64_t{texture.X} * height * FormatBytes[o.Format];
+    if (total > 0x7FFFFFFF) return "The font is larger than one record can hold.";
+    TMemoryStream stream(std::vector<std::uint8_t>(static_cast<std::size_t>(total)));
     try {
         StreamWriteInt(stream, o.FirstChar);
         StreamWriteInt(stream, 0); // eight bytes that readers skip
@@ -298,11 +301,21 @@ std::string MakeFontRecord(const TFontOptions& o, TMadeFont& made) {
     } catch (const EStreamError&) {
         return "Not enough memory for the font.";
     }
-    if (!WriteTextureSet(stream, textures, header) || stream.Size() > 0x7FFFFFFF) return "Not enough memory for the font.";
+    if (!WriteTextureSet(stream, textures, header) || stream.Position() != total) return "Not enough memory for the font.";
     made.Payload = stream.TakeBytes();
     made.Family = NameOrDefault(face->family_name, "font");
     made.Style = NameOrDefault(face->style_name, "regular");
     return {};
+}
+
+} // namespace
+
+std::string MakeFontRecord(const TFontOptions& options, TMadeFont& font) {
+    try {
+        return MakeFont(options, font);
+    } catch (const std::bad_alloc&) {
+        return "Not enough memory for the font.";
+    }
 }
 
 std::string WriteFontRecord(TQrex& archive, const std::string& key, const TMadeFont& font) {
