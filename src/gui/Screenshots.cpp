@@ -4,6 +4,8 @@
 #include "gui/AuthFm.hpp"
 #include "gui/Dialogs.hpp"
 #include "tasks/Extras.hpp"
+#include "tasks/FontLookup.hpp"
+#include "tasks/FontMaker.hpp"
 #include "tasks/ImageTasks.hpp"
 #include "gui/MainFm.hpp"
 #include "gui/ImageFm.hpp"
@@ -11,8 +13,6 @@
 #include "gui/PreviewFm.hpp"
 #include "gui/nwkColorBox.hpp"
 #include "gui/nwkProgressBar.hpp"
-#include "io/StreamEx.hpp"
-#include "imaging/TextureStream.hpp"
 #include "imaging/VornexaBmpLoad.hpp"
 #include "imaging/VornexaConv.hpp"
 
@@ -21,10 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QCheckBox>
@@ -58,40 +56,16 @@ bool WriteSpriteStrip(const QString& path) {
     return SaveImageFile(ToStdString(path), strip);
 }
 
-// A bitmap font of the printable ASCII characters, drawn with the desktop's font.
+// A bitmap font of the printable ASCII characters, made as GlyphKit makes it.
 std::vector<std::uint8_t> FontPayload() {
-    const int first = 32, count = 95, cell = 16;
-    TBitmapEx glyphs(cell * 16, cell * 6);
-    QImage image(reinterpret_cast<uchar*>(glyphs.Pixels()), glyphs.Width(), glyphs.Height(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    const QFontMetrics metrics(font);
-    TMemoryStream stream;
-    StreamWriteInt(stream, first);
-    StreamWriteInt(stream, 0);
-    StreamWriteInt(stream, 0);
-    StreamWriteInt(stream, count);
-    for (int i = 0; i < count; ++i) {
-        const QChar c(first + i);
-        painter.drawText(QRect((i % 16) * cell, (i / 16) * cell, cell, cell), Qt::AlignLeft | Qt::AlignVCenter, c);
-        StreamWriteInt(stream, std::min(cell, metrics.horizontalAdvance(c) + 1));
-        StreamWriteInt(stream, cell);
-    }
-    painter.end();
-    TTextureSetHeader header;
-    header.Format = COLOR_A8R8G8B8;
-    header.PatternWidth = header.PatternHeight = header.VisibleWidth = header.VisibleHeight = cell;
-    header.PatternCount = count;
-    header.TextureWidth = glyphs.Width();
-    header.TextureHeight = glyphs.Height();
-    header.TextureCount = 1;
-    WriteTextureSet(stream, glyphs, header);
-    return stream.TakeBytes();
+    TFontFace face;
+    TFontOptions options;
+    TMadeFont font;
+    if (!FindFont("DejaVu Sans:Bold", face).empty()) return {};
+    options.FontFile = face.File;
+    options.FaceIndex = face.Index;
+    options.Size = 15;
+    return MakeFontRecord(options, font).empty() ? font.Payload : std::vector<std::uint8_t>{};
 }
 
 bool Grab(QWidget& widget, const QString& path) {
@@ -155,6 +129,7 @@ bool BuildSampleArchive(const QString& path) {
     GuessSizes(256, 32, image.PatternSize, image.TextureSize);
     if (!AddImageRecord(archive, image).empty()) return false;
     const auto font = FontPayload();
+    if (font.empty()) return false;
     const std::string config = "[video]\nwidth=1280\nheight=720\n";
     const std::string shader = "void main() { gl_FragColor = vec4(1.0); }\n";
     archive.SetKey("sample password", 15);
