@@ -21,12 +21,13 @@ std::vector<TPreparedRecord> Prepare(const TQrex& archive, const std::vector<Ite
 
 TEST_F(ArchiveTest, BatchLeavesTheLayoutOfOneByOne) {
     const std::vector<Item> start = {{"keep", "k"}, {"long-name-to-shorten", "old"}, {"dup", "old dup"}};
-    const std::vector<std::vector<Item>> batches = {
-        {{"n1", "new one"}, {"n2", std::string(5000, 'z')}},              // plain appends
-        {{"n1", "x"}, {"N1", "twice in one batch"}, {"fresh", "f"}},    // replacements in the batch
-        {{"DUP", "replaces a stored key"}, {"tail", "t"}},
+    const std::vector<std::pair<const char*, std::vector<Item>>> batches = {
+        {"plain appends", {{"n1", "new one"}, {"n2", std::string(5000, 'z')}}},
+        {"replacements in the batch", {{"n1", "x"}, {"N1", "twice in one batch"}, {"fresh", "f"}}},
+        {"replacing a stored key", {{"DUP", "replaces a stored key"}, {"tail", "t"}}},
     };
-    for (const auto& batch : batches) {
+    for (const auto& [what, batch] : batches) {
+        SCOPED_TRACE(what);
         TempDir other;
         TQrex one, many;
         for (TQrex* a : {&one, &many}) {

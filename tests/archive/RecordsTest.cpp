@@ -76,9 +76,10 @@ TEST_F(ArchiveTest, SetKeyTakesAtMost56Bytes) {
 TEST_F(ArchiveTest, CompressCapacityCoversEverySize) {
     // Random data does not compress: the stream is larger than the input.
     for (std::int32_t n : {0, 10, 100, 70000}) {
+        SCOPED_TRACE(std::to_string(n) + " bytes");
         const auto data = PseudoRandom(static_cast<std::size_t>(n), 5);
         TBlock packed, back;
-        ASSERT_TRUE(Archive.CompressData(data.data(), n, packed)) << n;
+        ASSERT_TRUE(Archive.CompressData(data.data(), n, packed));
         ASSERT_TRUE(Archive.DecompressData(packed.Data.get(), packed.Size, back, n));
         EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin()));
         EXPECT_FALSE(Archive.DecompressData(packed.Data.get(), packed.Size, back, n + 1));

@@ -35,6 +35,9 @@ TEST(Base64, LenientDecoding) {
         {"!!!!", {0x00, 0x00, 0x00}},     // unknown characters in the first group count as 0
         {"YWJj!!!!", {'a', 'b', 'c', 'a', 'b', 'c'}}, // later ones keep the previous group's values
     };
-    for (const auto& [text, bytes] : cases) EXPECT_EQ(Decode(text), bytes) << text;
+    for (const auto& [text, bytes] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Decode(text), bytes);
+    }
     EXPECT_NE(Decode("YW Jj"), Bytes("abc")); // a blank takes a position
 }

@@ -38,12 +38,13 @@ TEST(Md5, PiecesOfAnySizeGiveTheSameDigest) {
     std::uint8_t whole[16];
     MD5Digest(data.data(), 1000, whole);
     for (std::uint32_t piece : {1u, 3u, 63u, 64u, 65u, 127u, 500u}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
         TMD5Context ctx;
         MD5Init(ctx);
         for (std::uint32_t at = 0; at < 1000; at += piece) MD5Update(ctx, data.data() + at, std::min(piece, 1000 - at));
         std::uint8_t digest[16];
         MD5Final(ctx, digest);
-        EXPECT_EQ(0, std::memcmp(whole, digest, 16)) << "pieces of " << piece;
+        EXPECT_EQ(0, std::memcmp(whole, digest, 16));
         const auto* raw = reinterpret_cast<const std::uint8_t*>(&ctx);
         EXPECT_TRUE(std::all_of(raw, raw + sizeof ctx, [](std::uint8_t b) { return b == 0; }));
     }

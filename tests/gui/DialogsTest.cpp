@@ -37,21 +37,41 @@ class DialogsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void proposalsAndKeys() {
+    void proposals_data() {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<int>("pw");
+        QTest::addColumn<int>("ph");
+        QTest::addColumn<int>("tw");
+        QTest::addColumn<int>("th");
+        QTest::newRow("strip of square frames") << 256 << 32 << 32 << 32 << 64 << 128;
+        QTest::newRow("two squares") << 100 << 50 << 50 << 50 << 64 << 128;
+        QTest::newRow("no whole square") << 100 << 30 << 100 << 30 << 128 << 32;
+    }
+
+    void proposals() {
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QFETCH(int, pw);
+        QFETCH(int, ph);
+        QFETCH(int, tw);
+        QFETCH(int, th);
         TempDir dir;
         TFakeDialogs dialogs;
         TImagePreviewForm preview;
         TImageForm form(dialogs, preview);
-        const struct {
-            std::int32_t w, h, pw, ph, tw, th;
-        } cases[] = {{256, 32, 32, 32, 64, 128}, {100, 50, 50, 50, 64, 128}, {100, 30, 100, 30, 128, 32}};
-        for (const auto& c : cases) {
-            QVERIFY(form.LoadSourceImage(Picture(dir, "p.png", c.w, c.h)));
-            QCOMPARE(form.PWidthEdit->value(), c.pw);
-            QCOMPARE(form.PHeightEdit->value(), c.ph);
-            QCOMPARE(form.TWidthEdit->value(), c.tw);
-            QCOMPARE(form.THeightEdit->value(), c.th);
-        }
+        QVERIFY(form.LoadSourceImage(Picture(dir, "p.png", w, h)));
+        QCOMPARE(form.PWidthEdit->value(), pw);
+        QCOMPARE(form.PHeightEdit->value(), ph);
+        QCOMPARE(form.TWidthEdit->value(), tw);
+        QCOMPARE(form.THeightEdit->value(), th);
+    }
+
+    void keysAndFailedLoads() {
+        TempDir dir;
+        TFakeDialogs dialogs;
+        TImagePreviewForm preview;
+        TImageForm form(dialogs, preview);
         // A TGA named with two dots proposes its name up to the last dot.
         std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0, 1, 2, 3, 4, 5, 6};
         WriteBytes(dir / "Sprites.Final.tga", tga);

@@ -199,30 +199,36 @@ private slots:
         QCOMPARE(ReadBytes(*Dir / "fine.txt"), Bytes("f")); // one byte: the first of the key
     }
 
+    void securityDialogTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("base64");
+        QTest::addColumn<QString>("bits");
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("15 characters") << QString(15, 'x') << false << "Key Length: 120 bits (weak)" << true;
+        QTest::newRow("16 characters") << QString(16, 'x') << false << "Key Length: 128 bits" << true;
+        QTest::newRow("56 characters") << QString(56, 'x') << false << "Key Length: 448 bits" << true;
+        QTest::newRow("57 characters") << QString(57, 'x') << false << "The key exceeds maximum size by 8 bits" << false;
+        QTest::newRow("76 characters") << QString(76, 'x') << false << "The key exceeds maximum size by 160 bits" << false;
+        QTest::newRow("Base64, no whole group") << "YWJ" << true << "The content will be unprotected." << true;
+        QTest::newRow("Base64, one group") << "YWJj" << true << "Key Length: 24 bits (weak)" << true;
+        QTest::newRow("Base64, 57 bytes") << QString(76, 'A') << true << "The key exceeds maximum size by 8 bits" << false;
+        QTest::newRow("Base64, 56 bytes") << QString(75, 'A') + "=" << true << "Key Length: 448 bits" << true;
+    }
+
     void securityDialogTexts() {
+        QFETCH(QString, text);
+        QFETCH(bool, base64);
+        QFETCH(QString, bits);
+        QFETCH(bool, accept);
         TAuthForm& auth = *Form->AuthForm();
-        const struct {
-            QString text;
-            bool base64;
-            QString bits;
-            bool accept;
-        } cases[] = {
-            {QString(15, 'x'), false, "Key Length: 120 bits (weak)", true},
-            {QString(16, 'x'), false, "Key Length: 128 bits", true},
-            {QString(56, 'x'), false, "Key Length: 448 bits", true},
-            {QString(57, 'x'), false, "The key exceeds maximum size by 8 bits", false},
-            {QString(76, 'x'), false, "The key exceeds maximum size by 160 bits", false},
-            {"YWJ", true, "The content will be unprotected.", true},
-            {"YWJj", true, "Key Length: 24 bits (weak)", true},
-            {QString(76, 'A'), true, "The key exceeds maximum size by 8 bits", false},
-            {QString(75, 'A') + "=", true, "Key Length: 448 bits", true},
-        };
-        for (const auto& c : cases) {
-            auth.Base64Box()->setChecked(c.base64);
-            auth.PassEdit()->setText(c.text);
-            QCOMPARE(auth.BitsLabel()->text(), c.bits);
-            QCOMPARE(auth.AcceptButton()->isEnabled(), c.accept);
-        }
+        auth.Base64Box()->setChecked(base64);
+        auth.PassEdit()->setText(text);
+        QCOMPARE(auth.BitsLabel()->text(), bits);
+        QCOMPARE(auth.AcceptButton()->isEnabled(), accept);
+    }
+
+    void securityDialogHandsTheKeyOver() {
+        TAuthForm& auth = *Form->AuthForm();
         // Accept hands the key over; the next showing starts empty, and Accept then removes the key.
         auth.FArchive = &Form->Archive;
         auth.Base64Box()->setChecked(false);

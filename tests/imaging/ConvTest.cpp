@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 using namespace vx;
@@ -86,9 +87,12 @@ TEST(Conv, MaskAlphas) {
         {0xFF000019, 0xFF000000, -10, 125},
     };
     for (const auto& c : cases) {
+        char row[48];
+        std::snprintf(row, sizeof row, "pixel %08X, tolerance %d", c.pixel, c.tolerance);
+        SCOPED_TRACE(row);
         std::uint32_t out = 0;
         MaskLineByKey(&c.pixel, &out, 1, c.tolerance, c.key);
-        EXPECT_EQ(out >> 24, c.alpha) << std::hex << c.pixel << " tolerance " << std::dec << c.tolerance;
+        EXPECT_EQ(out >> 24, c.alpha);
         EXPECT_EQ(out & 0xFFFFFF, c.pixel & 0xFFFFFF);
     }
 }
@@ -109,6 +113,7 @@ TEST(Conv, MaskShortcutMatchesTheExactFormula) {
     std::uint32_t x = 99;
     std::vector<std::uint32_t> line(4096), out(4096);
     for (const std::int32_t tolerance : {0, 1, 10, 37, 100}) {
+        SCOPED_TRACE("tolerance " + std::to_string(tolerance));
         const std::uint32_t key = 0xFF000000u | (x = x * 1664525u + 1013904223u) >> 8;
         for (auto& p : line) {
             x = x * 1664525u + 1013904223u;

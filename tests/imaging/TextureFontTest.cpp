@@ -79,11 +79,12 @@ TEST(TextureSet, TruncationAtEveryRowKeepsEarlierRows) {
     ASSERT_TRUE(WriteTextureSet(full, pages, Header(COLOR_R5G6B5, 4, 4, 2, 2)));
     for (std::int32_t rows = 0; rows < 8; ++rows) {
         for (const std::int64_t cut : {std::int64_t{0}, std::int64_t{1}}) {
+            SCOPED_TRACE(std::to_string(rows) + " whole rows and " + std::to_string(cut) + " byte");
             const std::int64_t size = 33 + rows * 8 + cut;
             TMemoryStream shortStream(std::vector<std::uint8_t>(full.Bytes().begin(), full.Bytes().begin() + size));
             TBitmapEx back;
             TTextureSetHeader h;
-            EXPECT_FALSE(ReadTextureSet(shortStream, back, h)) << rows;
+            EXPECT_FALSE(ReadTextureSet(shortStream, back, h));
             ASSERT_EQ(back.Height(), 8);
             if (rows > 0) {
                 std::uint8_t stored[8];
@@ -106,13 +107,14 @@ TEST(TextureSet, UntrustworthyHeadersAreRefusedBeforeAllocating) {
         {"pixels no stream backs", Header(COLOR_A8R8G8B8, 16384, 16384, 100, 2)},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         std::uint8_t bytes[33];
         EncodeTextureSetHeader(c.header, bytes);
         TMemoryStream stream(std::vector<std::uint8_t>(bytes, bytes + 33));
         TBitmapEx back(3, 3);
         TTextureSetHeader h;
-        EXPECT_FALSE(ReadTextureSet(stream, back, h)) << c.what;
-        EXPECT_EQ(back.Width(), 3) << c.what;
+        EXPECT_FALSE(ReadTextureSet(stream, back, h));
+        EXPECT_EQ(back.Width(), 3);
     }
 }
 
@@ -144,6 +146,7 @@ TEST(Font, GlyphsWidthsAndSample) {
 
 TEST(Font, ShortOrLyingGlyphTablesAreRefused) {
     for (const std::int32_t count : {-1, 1000000}) {
+        SCOPED_TRACE("glyph count " + std::to_string(count));
         auto bytes = FontPayload(32, 4, 10);
         PutInt(bytes.data() + 12, count);
         TMemoryStream stream(bytes);

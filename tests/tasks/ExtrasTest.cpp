@@ -11,14 +11,20 @@ using namespace vx;
 TEST(Extras, RecordTypeText) {
     const std::pair<std::uint32_t, const char*> cases[] = {
         {0, "[none]"}, {1, "Image"}, {2, "File"}, {3, "Font"}, {4, "[0004h]"}, {16, "[0010h]"}, {255, "[00FFh]"}, {0x12345, "[12345h]"}};
-    for (const auto& [code, text] : cases) EXPECT_EQ(RecordTypeText(code), text);
+    for (const auto& [code, text] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(RecordTypeText(code), text);
+    }
 }
 
 TEST(Extras, SizeText) {
     const std::pair<std::int32_t, const char*> cases[] = {
         {-3, "-3 bytes"}, {1023, "1023 bytes"}, {1024, "1 Kb"}, {1536, "1.5 Kb"}, {1075, "1 Kb"},
         {8388607, "8,192 Kb"}, {8388608, "8 Mb"}, {1073741824, "1,024 Mb"}};
-    for (const auto& [count, text] : cases) EXPECT_EQ(SizeText(count), text) << count;
+    for (const auto& [count, text] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(SizeText(count), text);
+    }
 }
 
 TEST(Extras, AddFileRecordStoresTheBareNameAndReplaces) {
@@ -51,8 +57,9 @@ TEST(Extras, OutputPathsStayInTheFolder) {
         {"a.txt", true}, {"dir/a.txt", true}, {"..a", true}, {"/etc/passwd", false}, {"\\x", false},
         {"C:evil", false}, {"../up", false}, {"a/../../up", false}, {"a\\..\\up", false}, {"..", false}, {"", false}};
     for (const auto& [key, allowed] : cases) {
+        SCOPED_TRACE(std::string("key '") + key + "'");
         std::string path;
-        EXPECT_EQ(RecordOutputPath("/base/", key, path), allowed) << key;
+        EXPECT_EQ(RecordOutputPath("/base/", key, path), allowed);
         if (allowed) {
             EXPECT_EQ(path, std::string("/base/") + key);
         }

@@ -20,8 +20,10 @@ TEST(ImageTasks, BestTextureSize) {
         {{24, 24}, 10, {64, 128}},  {{48, 48}, 1, {64, 64}},    {{300, 20}, 1, {512, 32}},
         {{32, 32}, 8, {64, 128}},   {{50, 50}, 2, {64, 128}},   {{100, 30}, 1, {128, 32}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(BestTextureSize(c.pattern, c.count), c.texture) << c.pattern.X << "x" << c.pattern.Y << " n " << c.count;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pattern.X) + "x" + std::to_string(c.pattern.Y) + ", " + std::to_string(c.count) + " patterns");
+        EXPECT_EQ(BestTextureSize(c.pattern, c.count), c.texture);
+    }
     const TTextureWaste waste = TextureWaste({32, 32}, {128, 128}, 10);
     EXPECT_EQ(waste.Textures, 1);
     EXPECT_EQ(waste.Waste, 6144);
@@ -34,10 +36,11 @@ TEST(ImageTasks, GuessSizesAndKeys) {
     } cases[] = {{256, 32, {32, 32}, {64, 128}}, {100, 50, {50, 50}, {64, 128}}, {100, 30, {100, 30}, {128, 32}},
                  {40, 40, {40, 40}, {64, 64}},    {30, 60, {30, 60}, {32, 64}}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         TPoint2 pattern, texture;
         ASSERT_TRUE(GuessSizes(c.w, c.h, pattern, texture));
-        EXPECT_EQ(pattern, c.pattern) << c.w << "x" << c.h;
-        EXPECT_EQ(texture, c.texture) << c.w << "x" << c.h;
+        EXPECT_EQ(pattern, c.pattern);
+        EXPECT_EQ(texture, c.texture);
     }
     TPoint2 p{7, 7}, t{7, 7};
     EXPECT_FALSE(GuessSizes(0, 0, p, t));
