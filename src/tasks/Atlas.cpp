@@ -1,5 +1,7 @@
 #include "tasks/Atlas.hpp"
 
+#include "io/AsciiFold.hpp"
+#include "io/PathName.hpp"
 #include "imaging/VornexaBmpLoad.hpp"
 
 #include <algorithm>
@@ -23,19 +25,7 @@ std::string CheckAtlasSettings(const TAtlasSettings& s) {
 
 namespace {
 
-char FoldLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Folded(const std::string& text) {
-    std::string folded = text;
-    for (char& c : folded) c = FoldLetter(c);
-    return folded;
-}
-
-std::string Extension(const std::string& path) {
-    const std::string name = fs::path(path).filename().string();
-    const auto dot = name.find_last_of('.');
-    return dot == std::string::npos ? std::string() : Folded(name.substr(dot));
-}
+std::string Extension(const std::string& path) { return AsciiLower(ExtensionOf(path)); }
 
 constexpr int MaxFolderDepth = 64;
 
@@ -154,7 +144,7 @@ std::string BuildAtlas(const std::vector<TAtlasSource>& sources, const TAtlasSet
     std::vector<std::size_t> byName(sources.size());
     std::iota(byName.begin(), byName.end(), std::size_t{0});
     std::vector<std::string> folded;
-    for (const TAtlasSource& s : sources) folded.push_back(Folded(s.Name));
+    for (const TAtlasSource& s : sources) folded.push_back(AsciiLower(s.Name));
     std::stable_sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) { return folded[a] < folded[b]; });
     for (std::size_t i = 1; i < byName.size(); ++i)
         if (folded[byName[i]] == folded[byName[i - 1]])

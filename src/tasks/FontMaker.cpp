@@ -1,5 +1,6 @@
 #include "tasks/FontMaker.hpp"
 
+#include "io/AsciiFold.hpp"
 #include "imaging/ImageFx.hpp"
 #include "io/AsciiFold.hpp"
 #include "io/StreamEx.hpp"

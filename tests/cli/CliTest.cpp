@@ -48,65 +48,130 @@ TEST(Cli, ExitStatusesAndUsage) {
     EXPECT_EQ(Qrex(dir, "list missing.qrex").Status, 1);
 }
 
-TEST(Cli, AddListCatExtract) {
+TEST(Cli, CreateNeverReplacesSilently) {
     TempDir dir;
-    WriteText(dir / "a.txt", "hello\n");
-    WriteText(dir / "empty", "");
     ASSERT_EQ(Qrex(dir, "create A.qrex").Status, 0);
-    EXPECT_EQ(Qrex(dir, "create A.qrex").Status, 1); // no silent replacement
-    const RunResult add = Qrex(dir, "add A.qrex a.txt empty", false);
-    EXPECT_EQ(add.Status, 0);
-    EXPECT_EQ(add.Out, "1 files added.\n");
-    EXPECT_EQ(Qrex(dir, "cat A.qrex A.TXT", false).Out, "hello\n");
-    const RunResult json = Qrex(dir, "list A.qrex --json", false);
-    for (const char* field : {"\"key\": \"a.txt\"", "\"type\": 2", "\"type_text\": \"File\"", "\"orig_size\": 6",
-                              "\"secure\": false", "\"md5\": \"b1946ac92492d2347c6235b4d2611184\"", "\"date\": \"20"})
-        EXPECT_NE(json.Out.find(field), std::string::npos) << field;
-    EXPECT_NE(Qrex(dir, "list A.qrex").Out.find("a.txt           File"), std::string::npos);
-
-    ::mkdir((dir / "out").c_str(), 0755);
-    EXPECT_EQ(Qrex(dir, "extract A.qrex -C out").Status, 0);
-    EXPECT_EQ(ReadBytes(dir / "out/a.txt"), Bytes("hello\n"));
-    EXPECT_EQ(Qrex(dir, "extract A.qrex nothing").Status, 1);
+    EXPECT_EQ(Qrex(dir, "create A.qrex").Status, 1);
+    EXPECT_EQ(Qrex(dir, "create A.qrex --force").Status, 0);
 }
 
-TEST(Cli, EditingCommands) {
-    TempDir dir;
-    for (const char* name : {"p", "q", "r"}) WriteText(dir / name, name);
-    ASSERT_EQ(Qrex(dir, "add A.qrex p q r").Status, 0);
-    const RunResult inUse = Qrex(dir, "rename A.qrex p Q");
+namespace {
+// An archive A.qrex holding a.txt ("hello\n"), in a scratch folder.
+class CliArchive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteText(Dir / "a.txt", "hello\n");
+        WriteText(Dir / "empty", "");
+        ASSERT_EQ(Qrex(Dir, "create A.qrex").Status, 0);
+        const RunResult add = Qrex(Dir, "add A.qrex a.txt empty", false);
+        ASSERT_EQ(add.Status, 0);
+        ASSERT_EQ(add.Out, "1 files added.\n"); // the empty file is skipped
+    }
+    TempDir Dir;
+};
+} // namespace
+
+TEST_F(CliArchive, CatFindsTheKeyInAnyLetterCase) { EXPECT_EQ(Qrex(Dir, "cat A.qrex A.TXT", false).Out, "hello\n"); }
+
+TEST_F(CliArchive, ListAsATableAndAsJson) {
+    EXPECT_NE(Qrex(Dir, "list A.qrex").Out.find("a.txt           File"), std::string::npos);
+    const RunResult json = Qrex(Dir, "list A.qrex --json", false);
+    for (const char* field : {"\"key\": \"a.txt\"", "\"type\": 2", "\"type_text\": \"File\"", "\"orig_size\": 6",
+                              "\"secure\": false", "\"md5\": \"b1946ac92492d2347c6235b4d2611184\"", "\"date\": \"20"}) {
+        SCOPED_TRACE(field);
+        EXPECT_NE(json.Out.find(field), std::string::npos);
+    }
+}
+
+TEST_F(CliArchive, ExtractWritesIntoTheGivenFolderAndRefusesUnknownKeys) {
+    ::mkdir((Dir / "out").c_str(), 0755);
+    EXPECT_EQ(Qrex(Dir, "extract A.qrex -C out").Status, 0);
+    EXPECT_EQ(ReadBytes(Dir / "out/a.txt"), Bytes("hello\n"));
+    const RunResult unknown = Qrex(Dir, "extract A.qrex nothing");
+    EXPECT_EQ(unknown.Status, 1);
+    EXPECT_EQ(unknown.Out, "qrex: no record with the key nothing\n");
+}
+
+namespace {
+// An archive A.qrex holding p, q and r, in that order.
+class CliEditing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"p", "q", "r"}) WriteText(Dir / name, name);
+        ASSERT_EQ(Qrex(Dir, "add A.qrex p q r").Status, 0);
+    }
+    std::vector<std::string> Keys() const {
+        TQrex archive;
+        archive.SetFileName(Dir / "A.qrex");
+        archive.SetOpenMode(opReadOnly);
+        EXPECT_TRUE(archive.Open());
+        std::vector<std::string> keys;
+        for (int i = 0; i < archive.RecordCount(); ++i) keys.push_back(archive.RecordKey(i));
+        return keys;
+    }
+    TempDir Dir;
+};
+} // namespace
+
+TEST_F(CliEditing, RenameRefusesAKeyInUse) {
+    const RunResult inUse = Qrex(Dir, "rename A.qrex p Q");
     EXPECT_EQ(inUse.Status, 1);
     EXPECT_EQ(inUse.Out, "qrex: This record key is already in use.\n");
-    EXPECT_EQ(Qrex(dir, "rename A.qrex p s").Status, 0);
-    EXPECT_EQ(Qrex(dir, "swap A.qrex 0 2").Status, 0);
-    EXPECT_EQ(Qrex(dir, "swap A.qrex 0 3").Status, 1);
-    EXPECT_EQ(Qrex(dir, "remove A.qrex q nothing").Status, 1); // nothing removed
-    EXPECT_EQ(Qrex(dir, "remove A.qrex q").Status, 0);
-    EXPECT_EQ(Qrex(dir, "sort A.qrex").Status, 0);
-    TQrex archive;
-    archive.SetFileName(dir / "A.qrex");
-    ASSERT_TRUE(archive.Open());
-    ASSERT_EQ(archive.RecordCount(), 2);
-    EXPECT_EQ(archive.RecordKey(0), "r");
-    EXPECT_EQ(archive.RecordKey(1), "s");
+    EXPECT_EQ(Qrex(Dir, "rename A.qrex p s").Status, 0);
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"s", "q", "r"}));
 }
 
-TEST(Cli, PasswordsAndVerify) {
-    TempDir dir;
-    WriteText(dir / "secret.txt", "classified");
-    WriteText(dir / "pw", "swordfish\n");
-    WriteText(dir / "pw64", "c3dvcmRmaXNo\n"); // "swordfish"
-    ASSERT_EQ(Qrex(dir, "add A.qrex secret.txt --password-file pw").Status, 0);
-    EXPECT_EQ(Qrex(dir, "cat A.qrex secret.txt --password-file pw", false).Out, "classified");
-    EXPECT_EQ(Qrex(dir, "cat A.qrex secret.txt --password-file pw64 --base64", false).Out, "classified");
-    EXPECT_EQ(Qrex(dir, "cat A.qrex secret.txt", false, "QREX_PASSWORD=swordfish").Out, "classified");
-    EXPECT_EQ(Qrex(dir, "cat A.qrex secret.txt").Status, 1);
-    EXPECT_EQ(Qrex(dir, "verify A.qrex --password-file pw").Status, 0);
-    const RunResult bad = Qrex(dir, "verify A.qrex", true, "QREX_PASSWORD=wrong");
+TEST_F(CliEditing, SwapTakesPlacesWithinTheArchive) {
+    EXPECT_EQ(Qrex(Dir, "swap A.qrex 0 2").Status, 0);
+    EXPECT_EQ(Qrex(Dir, "swap A.qrex 0 3").Status, 1);
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"r", "q", "p"}));
+}
+
+TEST_F(CliEditing, RemoveTakesAllKeysOrNone) {
+    EXPECT_EQ(Qrex(Dir, "remove A.qrex q nothing").Status, 1);
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"p", "q", "r"}));
+    EXPECT_EQ(Qrex(Dir, "remove A.qrex q").Status, 0);
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"p", "r"}));
+}
+
+TEST_F(CliEditing, SortOrdersByTypeAndKeepsTheOrderWithinOne) {
+    WriteText(Dir / "n", "none");
+    ASSERT_EQ(Qrex(Dir, "add A.qrex n --type 0").Status, 0);
+    EXPECT_EQ(Qrex(Dir, "sort A.qrex").Status, 0);
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"n", "p", "q", "r"}));
+}
+
+namespace {
+// An archive holding secret.txt, encrypted with "swordfish".
+class CliPasswords : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteText(Dir / "secret.txt", "classified");
+        WriteText(Dir / "pw", "swordfish\n");
+        ASSERT_EQ(Qrex(Dir, "add A.qrex secret.txt --password-file pw").Status, 0);
+    }
+    TempDir Dir;
+};
+} // namespace
+
+TEST_F(CliPasswords, EveryPasswordSourceOpensTheRecord) {
+    WriteText(Dir / "pw64", "c3dvcmRmaXNo\n"); // "swordfish"
+    EXPECT_EQ(Qrex(Dir, "cat A.qrex secret.txt --password-file pw", false).Out, "classified");
+    EXPECT_EQ(Qrex(Dir, "cat A.qrex secret.txt --password-file pw64 --base64", false).Out, "classified");
+    EXPECT_EQ(Qrex(Dir, "cat A.qrex secret.txt", false, "QREX_PASSWORD=swordfish").Out, "classified");
+    EXPECT_EQ(Qrex(Dir, "cat A.qrex secret.txt").Status, 1);
+}
+
+TEST_F(CliPasswords, VerifyNamesRecordsTheKeyDoesNotOpen) {
+    EXPECT_EQ(Qrex(Dir, "verify A.qrex --password-file pw").Status, 0);
+    const RunResult bad = Qrex(Dir, "verify A.qrex", true, "QREX_PASSWORD=wrong");
     EXPECT_EQ(bad.Status, 1);
     EXPECT_NE(bad.Out.find("secret.txt: bad record"), std::string::npos);
-    WriteText(dir / "long", std::string(57, 'x'));
-    EXPECT_NE(Qrex(dir, "verify A.qrex --password-file long").Out.find("exceeds maximum size by 8 bits"), std::string::npos);
+}
+
+TEST_F(CliPasswords, AKeyTooLongIsRefused) {
+    WriteText(Dir / "long", std::string(57, 'x'));
+    EXPECT_NE(Qrex(Dir, "verify A.qrex --password-file long").Out.find("exceeds maximum size by 8 bits"), std::string::npos);
 }
 
 TEST(Cli, ExtractionNeverLeavesTheFolder) {

@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(b.Page(), 0);
     }
 
-    void recordPreviewSheets() {
+    void recordPreviewImageSheetThenAPlainRecord() {
         TempDir dir;
         TQrex archive;
         archive.SetFileName(dir / "a.qrex");
@@ -177,23 +177,37 @@ private slots:
         QCOMPARE(form.InfoText(6), QStringLiteral("Internal format: COLOR_A8R8G8B8"));
         QCOMPARE(form.InfoText(7), QStringLiteral("Texture size: 64x64"));
         QCOMPARE(form.Browser()->IndexText(), QStringLiteral("Texture 1 of 1."));
+        // A plain record after an image: no picture sheet, the image lines back to n/a.
         QVERIFY(form.LoadRecord("plain", archive));
         QVERIFY(!form.ImageSheetShown() && !form.FontSheetShown());
         QCOMPARE(form.InfoText(7), QStringLiteral("Texture size: n/a"));
         QCOMPARE(form.InfoText(0), QStringLiteral("Key: plain"));
+    }
+
+    void recordPreviewFontSheet() {
+        TempDir dir;
+        TQrex archive;
+        archive.SetFileName(dir / "a.qrex");
+        QVERIFY(archive.Open());
         const auto font = FontPayload(32, 20, 6);
         QVERIFY(archive.WriteRecord("small.font", font.data(), static_cast<std::int32_t>(font.size()), 3));
+        TPreviewForm form;
         QVERIFY(form.LoadRecord("small.font", archive));
         QVERIFY(!form.ImageSheetShown() && form.FontSheetShown());
         QCOMPARE(form.InfoText(10), QStringLiteral("Pattern count: 20"));
+    }
 
-        // Encrypted, and no password: the main window reports it.
+    void previewOfAnEncryptedRecordWithoutPasswordIsReported() {
+        TempDir dir;
+        TQrex archive;
+        archive.SetFileName(dir / "a.qrex");
+        QVERIFY(archive.Open());
         archive.SetKey("k", 1);
         QVERIFY(archive.WriteRecord("secret", "s", 1, 2));
         TFakeDialogs dialogs;
         TMainForm main(dialogs);
         main.OpenArchive(QString::fromStdString(dir / "a.qrex"));
-        main.SelectRows({3});
+        main.SelectRows({0});
         main.PreviewButtonClick();
         QCOMPARE(dialogs.Shown, QStringList{"error: Failed reading record info. If the record is password-protected,\n"
                                             "make sure to set the required password in Security Settings."});
