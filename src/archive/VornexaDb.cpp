@@ -1,13 +1,17 @@
 // Opening, the index, the queries, the cipher key and the key table.
 #include "archive/VornexaDb.hpp"
 
+#include "archive/ArchiveJournal.hpp"
 #include "archive/ArchiveLayout.hpp"
 #include "io/AsciiFold.hpp"
 #include "io/DateTime.hpp"
 #include "io/SecureWipe.hpp"
 #include "io/StreamEx.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace vx {
@@ -47,7 +51,20 @@ TQrex::~TQrex() { ResetKey(); }
 bool TQrex::Open() {
     ClearError();
     switch (FOpenMode) {
-    case opUpdate: return FileExists(FFileName) ? ReadIndex() : CreateEmpty();
+    case opUpdate: {
+        if (FileExists(FFileName)) return ReadIndex();
+        // Made only where nothing is yet: a program that created the same
+        // archive a moment earlier, and may be writing to it, keeps its file.
+        bool existed = false;
+        std::memcpy(FHeader.Magic, "Qrex", 4);
+        FHeader.Count = 0;
+        FHeader.TableOffset = ArchiveHeaderSize;
+        if (PlaceEmptyArchive(ResolvedPath(FFileName), false, existed)) {
+            FRecords.clear();
+            return true;
+        }
+        return existed ? ReadIndex() : false;
+    }
     case opOverwrite: return CreateEmpty();
     case opReadOnly: return ReadIndex();
     }
@@ -69,16 +86,79 @@ bool TQrex::CreateEmpty() {
     std::memcpy(FHeader.Magic, "Qrex", 4);
     FHeader.Count = 0;
     FHeader.TableOffset = ArchiveHeaderSize;
-    TFileError error;
-    auto file = TFileStream::Open(FFileName, TFileAccess::Create, TFileShare::Exclusive, &error);
-    if (!file) return FailOpen(error);
+    // An archive is replaced only while nobody else uses it, and only once
+    // an interrupted change of it has been rolled back: its journal must not
+    // outlive it and be played into the new file.
+    std::string path = ResolvedPath(FFileName);
+    std::unique_ptr<TFileStream> old;
+    if (FileExists(path) && !(old = OpenArchiveFile(TFileAccess::ReadWrite, TFileShare::Exclusive, path)))
+        return false;
+    bool existed = false;
+    if (!PlaceEmptyArchive(path, true, existed)) return false;
+    FRecords.clear();
+    return true;
+}
+
+bool TQrex::PlaceEmptyArchive(const std::string& path, bool replace, bool& existed) {
+    existed = false;
+    std::string tempPath;
+    auto temp = CreateTempBeside(path, &tempPath);
+    if (!temp) return Fail("cannot create a file in the archive's folder");
     std::uint8_t bytes[ArchiveHeaderSize];
     layout::EncodeHeader(FHeader, bytes);
-    const bool written = file->Write(bytes, ArchiveHeaderSize) == ArchiveHeaderSize;
-    const std::string writeError = file->ErrorText();
-    file.reset();
-    FRecords.clear();
-    return written || Fail("cannot write the archive header: " + writeError);
+    bool placed = temp->Write(bytes, ArchiveHeaderSize) == ArchiveHeaderSize && temp->Flush();
+    placed = placed && (replace ? RenameOver(tempPath, path) : PlaceNew(tempPath, path));
+    existed = !placed && errno == EEXIST;
+    temp.reset();
+    if (!placed) {
+        ::unlink(tempPath.c_str());
+        return Fail("cannot write the new archive (disk full?)");
+    }
+    if (!SyncFolderOf(path)) return Fail("cannot make the new archive durable (the disk refuses to sync)");
+    return true;
+}
+
+std::unique_ptr<TFileStream> TQrex::OpenArchiveFile(TFileAccess access, TFileShare share, std::string& path) {
+    path = ResolvedPath(FFileName);
+    const bool exclusive = share == TFileShare::Exclusive || (share == TFileShare::DenyWrite && access != TFileAccess::Read);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        TFileError error;
+        std::string why;
+        auto file = TFileStream::Open(path, access, share, &error);
+        if (!file) {
+            FailOpen(error);
+            return nullptr;
+        }
+        // Nobody writes without the exclusive lock, so a journal seen under
+        // any lock belongs to a change that died.
+        if (!journal::JournalExists(path)) {
+            ClearError();
+            return file;
+        }
+        if (exclusive) {
+            if (!journal::RecoverJournal(*file, path, why)) {
+                Fail(why);
+                return nullptr;
+            }
+            ClearError();
+            return file;
+        }
+        // A reader shares the file with other readers and cannot roll back
+        // under them: it takes the file for itself for the moment.
+        file.reset();
+        auto owner = TFileStream::Open(path, TFileAccess::ReadWrite, TFileShare::Exclusive, &error);
+        if (!owner) {
+            Fail(error.Fault == TFileFault::Locked ? TQrexError::Locked : TQrexError::Failed,
+                 "the archive holds an interrupted change that must be rolled back first: " + error.Text);
+            return nullptr;
+        }
+        if (!journal::RecoverJournal(*owner, path, why)) {
+            Fail(why);
+            return nullptr;
+        }
+    }
+    Fail("the archive keeps being changed by another program");
+    return nullptr;
 }
 
 bool TQrex::ReadHeader(TStream* stream, TArchiveHeader& header) {
@@ -102,9 +182,9 @@ bool TQrex::ReadIndex(TFileStream* stream) {
     FRecords.clear();
     std::unique_ptr<TFileStream> own;
     if (!stream) {
-        TFileError error;
-        own = TFileStream::Open(FFileName, TFileAccess::Read, TFileShare::DenyWrite, &error);
-        if (!own) return FailOpen(error);
+        std::string path;
+        own = OpenArchiveFile(TFileAccess::Read, TFileShare::DenyWrite, path);
+        if (!own) return false; // the reason is set
         stream = own.get();
     }
     // A header that does not begin with the archive's magic makes every
@@ -172,15 +252,37 @@ bool TQrex::ReadIndex(TFileStream* stream) {
 }
 
 bool TQrex::WriteTable() {
-    TFileError error;
-    auto file = TFileStream::Open(FFileName, TFileAccess::ReadWrite, TFileShare::Exclusive, &error);
-    if (!file) return FailOpen(error);
+    std::string path;
+    auto archive = OpenArchiveFile(TFileAccess::ReadWrite, TFileShare::Exclusive, path);
+    if (!archive) return false;
+    return WriteTableIn(*archive, path);
+}
+
+bool TQrex::WriteTableIn(TFileStream& archive, const std::string& path) {
+    // The table goes over the old one and past it when it grew; bytes of a
+    // longer old table stay after it, as the layout allows.
+    if (FHeader.TableOffset < 0 || FHeader.TableOffset + layout::TableSize(FRecords) > layout::MaxArchiveSize)
+        return Fail("the key table would pass the largest archive size");
+    journal::TArchiveChange change(archive, path);
+    if (!change.Begin({{FHeader.TableOffset, layout::TableSize(FRecords)}})) return Fail(change.Reason());
     try {
-        layout::WriteTableAt(*file, FHeader.TableOffset, FRecords);
-        return true;
+        layout::WriteTableAt(archive, FHeader.TableOffset, FRecords);
     } catch (const std::exception&) {
-        return false;
+        change.RollBack();
+        return Fail("cannot write the key table (disk full?); the archive is unchanged");
     }
+    if (!change.Commit()) return Fail(change.Reason());
+    return true;
+}
+
+bool TQrex::ReadIndexLocked(TFileStream& archive) {
+    if (ReadIndex(&archive)) return true;
+    return Fail(FErrorText.empty() ? "cannot read the archive's index (damaged, or not an archive)" : FErrorText);
+}
+
+bool TQrex::FailAndReread(TFileStream& archive, std::string reason) {
+    ReadIndex(&archive);
+    return Fail(std::move(reason));
 }
 
 int TQrex::FindRecord(const std::string& key) const {

@@ -171,9 +171,22 @@ private:
         TRecordInfo Info;
         TBlock* Payload = nullptr; // null: copy from the archive at Info.Offset
     };
+    // The archive file (links resolved, `path` says where it is) opened and
+    // locked; an interrupted change found beside it is rolled back first.
+    // A writer keeps the lock from reading the index to its commit.
+    std::unique_ptr<TFileStream> OpenArchiveFile(TFileAccess access, TFileShare share, std::string& path);
+    // Puts an empty archive at `path` in one step; with `replace` false only
+    // where nothing is yet (`existed` then tells).
+    bool PlaceEmptyArchive(const std::string& path, bool replace, bool& existed);
     bool CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace);
-    bool AppendInPlace(TFileStream& archive, std::vector<TPreparedRecord>& records);
-    bool Rebuild(TFileStream& archive, std::vector<TNewEntry>& entries);
+    bool AppendInPlace(TFileStream& archive, const std::string& path, std::vector<TPreparedRecord>& records);
+    bool Rebuild(TFileStream& archive, const std::string& path, std::vector<TNewEntry>& entries);
+    // Writes the index as the key table at FHeader.TableOffset, journalled.
+    bool WriteTableIn(TFileStream& archive, const std::string& path);
+    // ReadIndex on the locked archive; a failure always carries a reason.
+    bool ReadIndexLocked(TFileStream& archive);
+    // After a failed change: the index as the file holds it, and the reason.
+    bool FailAndReread(TFileStream& archive, std::string reason);
     // Reads, decrypts, inflates and checks one record; `stored` and `data`
     // are reused when they are big enough.
     bool DecodeRecord(TFileStream& archive, std::int64_t fileSize, const TRecordInfo& info, TBlock& stored,

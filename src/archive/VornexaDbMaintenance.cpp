@@ -7,21 +7,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 #include <unordered_set>
 
 namespace vx {
 
-bool TQrex::Rebuild(TFileStream& archive, std::vector<TNewEntry>& entries) {
-    // The new file is written beside the archive under a unique name and
-    // renamed over it in one step, while the archive is still locked: at
-    // every moment the archive's path holds a complete archive.
+bool TQrex::Rebuild(TFileStream& archive, const std::string& path, std::vector<TNewEntry>& entries) {
+    // The new file is written beside the archive under a unique name, synced,
+    // and renamed over it in one step while the archive is still locked: at
+    // every moment the archive's path holds a complete archive. Holding the
+    // lock, we also sweep away what rebuilds killed earlier left behind.
+    RemoveAbandonedTemps(path);
     std::string tempPath;
-    auto temp = CreateTempBeside(FFileName, &tempPath);
-    if (!temp) return false;
-    const auto discard = [&] {
+    auto temp = CreateTempBeside(path, &tempPath);
+    if (!temp) return Fail("cannot create a file in the archive's folder");
+    const auto discard = [&](const char* reason) {
         temp.reset();
         ::unlink(tempPath.c_str());
-        return false;
+        return Fail(reason);
     };
 
     TArchiveHeader header = FHeader;
@@ -37,7 +40,8 @@ bool TQrex::Rebuild(TFileStream& archive, std::vector<TNewEntry>& entries) {
         std::vector<std::uint8_t> buffer;
         for (auto& entry : entries) {
             const std::int64_t size = RecordHeaderSize + static_cast<std::int64_t>(entry.Info.PhysSize);
-            if (entry.Info.PhysSize < 0 || at + size > layout::MaxArchiveSize) return discard();
+            if (entry.Info.PhysSize < 0) return discard("a record has a negative size");
+            if (at + size > layout::MaxArchiveSize) return discard("the archive would pass its largest size of 2 GiB");
             if (entry.Payload) {
                 std::uint8_t recordHeader[RecordHeaderSize];
                 entry.Info.Offset = static_cast<std::int32_t>(at);
@@ -46,28 +50,35 @@ bool TQrex::Rebuild(TFileStream& archive, std::vector<TNewEntry>& entries) {
                 temp->WriteBuffer(entry.Payload->Data.get(), entry.Payload->Size);
             } else {
                 // Header and payload copied byte for byte, one record at a time.
-                if (entry.Info.Offset < 0 || entry.Info.Offset + size > archiveSize) return discard();
+                if (entry.Info.Offset < 0 || entry.Info.Offset + size > archiveSize)
+                    return discard("a record lies past the end of the archive");
                 buffer.resize(static_cast<std::size_t>(size));
-                if (archive.ReadAt(entry.Info.Offset, buffer.data(), size) != size) return discard();
+                if (archive.ReadAt(entry.Info.Offset, buffer.data(), size) != size)
+                    return discard("cannot read a record of the archive");
                 temp->WriteBuffer(buffer.data(), size);
                 entry.Info.Offset = static_cast<std::int32_t>(at);
             }
             at += size;
             index.push_back(entry.Info);
         }
-        if (at + layout::TableSize(index) > layout::MaxArchiveSize) return discard();
+        if (at + layout::TableSize(index) > layout::MaxArchiveSize)
+            return discard("the archive would pass its largest size of 2 GiB");
         header.TableOffset = static_cast<std::int32_t>(at);
         layout::WriteTableAt(*temp, at, index);
         layout::EncodeHeader(header, headerBytes);
         temp->SetPosition(0);
         temp->WriteBuffer(headerBytes, ArchiveHeaderSize);
     } catch (const std::exception&) {
-        return discard();
+        return discard("cannot write the rebuilt archive (disk full?); the archive is unchanged");
     }
-    if (!temp->Flush() || !RenameOver(tempPath, FFileName)) return discard();
+    // Its bytes are on the disk before its name is: a power cut never leaves
+    // the archive's name on a file that is not whole.
+    if (!temp->Flush()) return discard("cannot sync the rebuilt archive; the archive is unchanged");
+    if (!RenameOver(tempPath, path)) return discard("cannot put the rebuilt archive in place; the archive is unchanged");
     temp.reset();
     FHeader = header;
     FRecords = std::move(index);
+    if (!SyncFolderOf(path)) return Fail("cannot make the change durable (the disk refuses to sync)");
     return true;
 }
 
@@ -75,50 +86,66 @@ bool TQrex::RemoveRecord(const std::string& key) { return RemoveRecords({key}); 
 
 bool TQrex::RemoveRecords(const std::vector<std::string>& keys) {
     // In opOverwrite, Open would empty the archive before looking: refused.
-    if (FOpenMode == opOverwrite) return false;
-    if (!Open()) return false;
-    for (const auto& key : keys)
-        if (FindRecord(key) < 0) return false;
-    TFileError error;
-    auto archive = TFileStream::Open(FFileName, TFileAccess::ReadWrite, TFileShare::DenyWrite, &error);
-    if (!archive) return FailOpen(error);
-    if (!ReadIndex(archive.get())) return false;
+    if (FOpenMode == opOverwrite) return Fail("the archive is open to be overwritten");
+    // In opUpdate a missing archive is made, as Open makes it.
+    if (FOpenMode == opUpdate && !FileExists(FFileName) && !Open()) return false; // the reason is set
+    std::string path;
+    auto archive = OpenArchiveFile(TFileAccess::ReadWrite, TFileShare::Exclusive, path);
+    if (!archive) return false; // the reason is set
+    if (!ReadIndexLocked(*archive)) return false;
 
     std::unordered_set<std::size_t> doomed;
     for (const auto& key : keys) {
         const int index = FindRecord(key);
-        if (index < 0) return false;
+        if (index < 0) return Fail(TQrexError::NoRecord, "no record with the key " + key);
         doomed.insert(static_cast<std::size_t>(index));
     }
     std::vector<TNewEntry> entries;
     entries.reserve(FRecords.size());
     for (std::size_t i = 0; i < FRecords.size(); ++i)
         if (!doomed.contains(i)) entries.push_back({FRecords[i], nullptr});
-    return Rebuild(*archive, entries);
+    return Rebuild(*archive, path, entries);
 }
 
+// Renaming, swapping and sorting change only the key table. Each holds the
+// lock from reading the index to the commit and reads the index under it,
+// so that a change another program made meanwhile is neither lost nor
+// overwritten.
+
 bool TQrex::RenameRecord(const std::string& oldKey, const std::string& newKey) {
-    if (FOpenMode != opUpdate) return false;
-    if (!ReadIndex()) return false;
+    if (FOpenMode != opUpdate) return Fail("the archive is not open for changes");
+    std::string path;
+    auto archive = OpenArchiveFile(TFileAccess::ReadWrite, TFileShare::Exclusive, path);
+    if (!archive) return false; // the reason is set
+    if (!ReadIndexLocked(*archive)) return false;
     const int index = FindRecord(oldKey);
-    if (index < 0 || FindRecord(newKey) >= 0) return false;
+    if (index < 0) return Fail(TQrexError::NoRecord, "no record with the key " + oldKey);
+    if (FindRecord(newKey) >= 0) return Fail("This record key is already in use.");
     FRecords[static_cast<std::size_t>(index)].Key = newKey;
-    return WriteTable();
+    return WriteTableIn(*archive, path) || FailAndReread(*archive, FErrorText);
 }
 
 bool TQrex::SwapRecords(int a, int b) {
-    if (FOpenMode != opUpdate) return false;
-    if (!ReadIndex()) return false;
-    if (!InRange(a) || !InRange(b)) return false;
+    if (FOpenMode != opUpdate) return Fail("the archive is not open for changes");
+    std::string path;
+    auto archive = OpenArchiveFile(TFileAccess::ReadWrite, TFileShare::Exclusive, path);
+    if (!archive) return false; // the reason is set
+    if (!ReadIndexLocked(*archive)) return false;
+    if (!InRange(a) || !InRange(b))
+        return Fail("the archive has " + std::to_string(RecordCount()) + " records, numbered from 0");
     std::swap(FRecords[static_cast<std::size_t>(a)], FRecords[static_cast<std::size_t>(b)]);
-    return WriteTable();
+    return WriteTableIn(*archive, path) || FailAndReread(*archive, FErrorText);
 }
 
 bool TQrex::SortRecords() {
-    // Stable, ascending by type code, on the index held in memory.
+    // Stable, ascending by type code, on the index as the file holds it now.
+    std::string path;
+    auto archive = OpenArchiveFile(TFileAccess::ReadWrite, TFileShare::Exclusive, path);
+    if (!archive) return false; // the reason is set
+    if (!ReadIndexLocked(*archive)) return false;
     std::stable_sort(FRecords.begin(), FRecords.end(),
                      [](const TRecordInfo& x, const TRecordInfo& y) { return x.DataType < y.DataType; });
-    return WriteTable();
+    return WriteTableIn(*archive, path) || FailAndReread(*archive, FErrorText);
 }
 
 }  // namespace vx

@@ -2,6 +2,7 @@
 // in-place append of the archive layout.
 #include "archive/VornexaDb.hpp"
 
+#include "archive/ArchiveJournal.hpp"
 #include "archive/ArchiveLayout.hpp"
 #include "coding/Blowfish.hpp"
 #include "coding/VornexaData.hpp"
@@ -95,26 +96,28 @@ bool TQrex::PrepareRecord(const std::string& key, const void* data, std::int32_t
 
 bool TQrex::WriteRecord(const std::string& key, const void* data, std::int32_t size, std::uint16_t type) {
     const double now = DateTimeNow();
-    if (FOpenMode == opReadOnly) return false;
+    if (FOpenMode == opReadOnly) return Fail("the archive is open for reading only");
     // A record already listed under this key is replaced; the new data is
     // made ready first, so that the old record survives any failure.
     const bool replacing = FindRecord(key) >= 0;
     std::vector<TPreparedRecord> batch(1);
-    if (!PrepareRecord(key, data, size, type, now, batch[0])) return false;
+    if (!PrepareRecord(key, data, size, type, now, batch[0])) return Fail("cannot compress or encrypt the record");
     return CommitRecords(batch, replacing && FOpenMode == opUpdate);
 }
 
 bool TQrex::WriteRecords(std::vector<TPreparedRecord>& records) {
-    if (FOpenMode == opReadOnly) return false;
+    if (FOpenMode == opReadOnly) return Fail("the archive is open for reading only");
     return CommitRecords(records, FOpenMode == opUpdate);
 }
 
 bool TQrex::CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace) {
     if (records.empty()) return true;
-    TFileError error;
-    auto archive = TFileStream::Open(FFileName, TFileAccess::ReadWrite, TFileShare::Exclusive, &error);
-    if (!archive) return FailOpen(error);
-    if (!ReadIndex(archive.get())) return false;
+    // The lock is held from reading the index to the commit, and the index
+    // is read under it: what another program wrote meanwhile is kept.
+    std::string path;
+    auto archive = OpenArchiveFile(TFileAccess::ReadWrite, TFileShare::Exclusive, path);
+    if (!archive) return false; // the reason is set
+    if (!ReadIndexLocked(*archive)) return false;
 
     // Which keys replace an older record, on disk or earlier in the batch.
     std::unordered_map<std::string, std::size_t> byKey; // folded key -> slot in `entries`
@@ -130,7 +133,7 @@ bool TQrex::CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace
     for (auto& record : records) {
         const std::string folded = FoldKey(record.Info.Key);
         if (auto found = byKey.find(folded); found != byKey.end()) {
-            if (!mayReplace) return false;
+            if (!mayReplace) return Fail("the archive already holds a record with the key " + record.Info.Key);
             alive[found->second] = false;
             replaces = true;
             found->second = entries.size();
@@ -140,7 +143,7 @@ bool TQrex::CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace
         entries.push_back({record.Info, &record.Payload});
         alive.push_back(true);
     }
-    if (!replaces) return AppendInPlace(*archive, records);
+    if (!replaces) return AppendInPlace(*archive, path, records);
 
     // A replacement rebuilds the file, as the removal of the older record
     // followed by the appends would leave it.
@@ -148,10 +151,10 @@ bool TQrex::CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace
     survivors.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (alive[i]) survivors.push_back(std::move(entries[i]));
-    return Rebuild(*archive, survivors);
+    return Rebuild(*archive, path, survivors);
 }
 
-bool TQrex::AppendInPlace(TFileStream& archive, std::vector<TPreparedRecord>& records) {
+bool TQrex::AppendInPlace(TFileStream& archive, const std::string& path, std::vector<TPreparedRecord>& records) {
     const std::vector<TRecordInfo> before = FRecords;
     const TArchiveHeader headerBefore = FHeader;
     std::int64_t at = FHeader.TableOffset;
@@ -159,8 +162,22 @@ bool TQrex::AppendInPlace(TFileStream& archive, std::vector<TPreparedRecord>& re
     for (const auto& r : records) end += RecordHeaderSize + r.Payload.Size;
     std::int64_t tableSize = layout::TableSize(FRecords);
     for (const auto& r : records) tableSize += 8 + static_cast<std::int64_t>(r.Info.Key.size());
-    if (end + tableSize > layout::MaxArchiveSize) return false;
+    if (at < ArchiveHeaderSize || end + tableSize > layout::MaxArchiveSize)
+        return Fail("the archive would pass its largest size of 2 GiB");
 
+    // The new records go over the old key table, then the new table and
+    // header follow: the journal keeps the header and everything from the
+    // old table on, so that any failure or crash can put them back.
+    const std::int64_t fileSize = archive.Size();
+    journal::TArchiveChange change(archive, path);
+    if (!change.Begin({{0, ArchiveHeaderSize}, {at, std::max<std::int64_t>(fileSize - at, 0)}}))
+        return Fail(change.Reason());
+    const auto undo = [&](const char* reason) {
+        change.RollBack();
+        FRecords = before;
+        FHeader = headerBefore;
+        return Fail(reason);
+    };
     try {
         archive.SetPosition(at);
         // Small records are gathered so that a batch of many files costs few writes.
@@ -185,29 +202,20 @@ bool TQrex::AppendInPlace(TFileStream& archive, std::vector<TPreparedRecord>& re
             at += RecordHeaderSize + r.Payload.Size;
         }
         flush();
-    } catch (const std::exception&) {
-        // The records went over the old key table: put it back, so that the
-        // archive still lists what it held.
-        try {
-            layout::WriteTableAt(archive, headerBefore.TableOffset, before);
-        } catch (const std::exception&) {
-        }
-        return false;
-    }
 
-    for (auto& r : records) FRecords.push_back(r.Info);
-    FHeader.TableOffset = static_cast<std::int32_t>(at);
-    FHeader.Count = static_cast<std::int32_t>(FRecords.size());
-    try {
+        for (auto& r : records) FRecords.push_back(r.Info);
+        FHeader.TableOffset = static_cast<std::int32_t>(at);
+        FHeader.Count = static_cast<std::int32_t>(FRecords.size());
         layout::WriteTableAt(archive, at, FRecords);
         std::uint8_t header[ArchiveHeaderSize];
         layout::EncodeHeader(FHeader, header);
         archive.SetPosition(0);
         archive.WriteBuffer(header, ArchiveHeaderSize);
-        return true;
     } catch (const std::exception&) {
-        return false;
+        return undo("cannot write to the archive (disk full?); it is unchanged");
     }
+    if (!change.Commit()) return FailAndReread(archive, change.Reason());
+    return true;
 }
 
 bool TQrex::DecodeRecord(TFileStream& archive, std::int64_t fileSize, const TRecordInfo& info, TBlock& stored,
@@ -249,9 +257,9 @@ bool TQrex::DecodeRecord(TFileStream& archive, std::int64_t fileSize, const TRec
 }
 
 bool TQrex::ReadRecord(const std::string& key, TBlock& data) {
-    TFileError error;
-    auto archive = TFileStream::Open(FFileName, TFileAccess::Read, TFileShare::DenyWrite, &error);
-    if (!archive) return FailOpen(error);
+    std::string path;
+    auto archive = OpenArchiveFile(TFileAccess::Read, TFileShare::DenyWrite, path);
+    if (!archive) return false;
     if (!ReadIndex(archive.get())) return false;
     const int index = FindRecord(key);
     if (index < 0) return Fail(TQrexError::NoRecord, "no record with the key " + key);
@@ -275,9 +283,9 @@ bool TQrex::ReadRecordToStream(const std::string& key, TStream& stream) {
 }
 
 bool TQrex::ReadRecords(const std::vector<std::string>& keys, const TRecordVisitor& visit, unsigned threads) {
-    TFileError error;
-    auto archive = TFileStream::Open(FFileName, TFileAccess::Read, TFileShare::DenyWrite, &error);
-    if (!archive) return FailOpen(error);
+    std::string path;
+    auto archive = OpenArchiveFile(TFileAccess::Read, TFileShare::DenyWrite, path);
+    if (!archive) return false;
     if (!ReadIndex(archive.get())) return false;
     std::vector<std::size_t> order;
     if (keys.empty()) {

@@ -146,6 +146,9 @@ bool LoadPassword(const TArgs& args, TQrex& archive) {
         text = env;
         given = true;
     }
+    // An empty password would silently write records unencrypted.
+    if (given && text.empty())
+        throw TUsageError("the password is empty; give a password, or none at all for records without encryption");
     if (!given) {
         if (args.Has("base64")) {
             Fail("--base64 needs a password from --password-file, QREX_PASSWORD or --ask-password");

@@ -47,6 +47,8 @@ int RunAdd(const std::vector<std::string>& words) {
     args.ExpectPositional(2, SIZE_MAX);
     const std::string& path = args.Positional()[0];
     TQrex archive;
+    // The password first: a refused one must not leave a new archive behind.
+    if (!LoadPassword(args, archive)) return ExitFailure;
     archive.SetFileName(path);
     archive.SetOpenMode(opUpdate);
     // A missing archive is created, as the manager's Open does.
@@ -54,7 +56,6 @@ int RunAdd(const std::vector<std::string>& words) {
         Fail(path + ": " + archive.ErrorText());
         return ExitFailure;
     }
-    if (!LoadPassword(args, archive)) return ExitFailure;
 
     TAddFilesOptions options;
     if (args.Has("type")) options.Type = ParseRecordType(args.Value("type"));
@@ -83,6 +84,12 @@ int RunRemove(const std::vector<std::string>& words) {
     const std::vector<std::string> keys(args.Positional().begin() + 1, args.Positional().end());
     if (!RecordsExist(archive, keys, "; nothing removed")) return ExitFailure;
     if (!archive.RemoveRecords(keys)) {
+        for (const auto& key : keys) {
+            if (archive.FindRecord(key) < 0) { // removed by another program meanwhile
+                Fail("no record with the key " + key + "; nothing removed");
+                return ExitFailure;
+            }
+        }
         Fail("cannot remove the records; the archive is unchanged", archive);
         return ExitFailure;
     }
@@ -103,7 +110,14 @@ int RunRename(const std::vector<std::string>& words) {
         return ExitFailure;
     }
     if (!archive.RenameRecord(oldKey, newKey)) {
-        Fail("Failed to change the record's key.", archive);
+        // The index was read again under the lock: another program may have
+        // removed the record or taken the new key in the meantime.
+        if (archive.FindRecord(oldKey) < 0)
+            Fail("no record with the key " + oldKey);
+        else if (archive.FindRecord(newKey) >= 0)
+            Fail("This record key is already in use.");
+        else
+            Fail("Failed to change the record's key.", archive);
         return ExitFailure;
     }
     return ExitOk;

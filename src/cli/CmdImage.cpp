@@ -53,12 +53,13 @@ int RunAddImage(const std::vector<std::string>& words) {
     }
 
     TQrex archive;
+    // The password first: a refused one must not leave a new archive behind.
+    if (!LoadPassword(args, archive)) return ExitFailure;
     archive.SetFileName(path);
     if (!archive.Open()) {
         Fail(path + ": " + archive.ErrorText());
         return ExitFailure;
     }
-    if (!LoadPassword(args, archive)) return ExitFailure;
     if (std::string error = AddImageRecord(archive, o); !error.empty()) {
         // The archive's reason when it refused the record, else the loader's.
         if (archive.ErrorText().empty() && !ImageErrorText().empty())

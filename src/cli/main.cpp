@@ -18,6 +18,35 @@ const char* const PasswordHelp =
     "  QREX_PASSWORD         the environment variable, when neither option is given\n"
     "  --base64              the password text is Base64 (at most 56 key bytes)\n";
 
+const char* const LockWaitHelp =
+    "Every command:\n"
+    "  --lock-wait SECONDS   wait this long for another program's change of the\n"
+    "                        archive to end (default 2), then fail\n";
+
+// Takes --lock-wait out of the words, wherever it stands before "--", and
+// sets how long every opening of an archive waits for its lock.
+std::vector<std::string> TakeLockWait(std::vector<std::string> words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "--") break;
+        std::string value;
+        std::size_t used = 0;
+        if (words[i] == "--lock-wait") {
+            if (i + 1 >= words.size()) throw TUsageError("option --lock-wait needs a value");
+            value = words[i + 1];
+            used = 2;
+        } else if (words[i].starts_with("--lock-wait=")) {
+            value = words[i].substr(12);
+            used = 1;
+        } else {
+            continue;
+        }
+        TFileStream::SetLockWait(ParseNumber(value, "--lock-wait", 0, 86400) * 1000);
+        words.erase(words.begin() + static_cast<std::ptrdiff_t>(i), words.begin() + static_cast<std::ptrdiff_t>(i + used));
+        --i;
+    }
+    return words;
+}
+
 } // namespace
 
 const std::vector<TCommand>& AllCommands() {
@@ -107,13 +136,14 @@ bool TakesPassword(const TCommand& c) {
 void PrintHelp() {
     std::printf("Usage: qrex COMMAND ARGS...\n\nManages .qrex resource archives.\n\nCommands:\n");
     for (const auto& c : AllCommands()) std::printf("  %-10s %s\n", c.Name, c.Summary);
-    std::printf("\n%s\n'qrex COMMAND --help' describes one command.\n", PasswordHelp);
+    std::printf("\n%s\n%s\n'qrex COMMAND --help' describes one command.\n", PasswordHelp, LockWaitHelp);
 }
 
 void PrintCommandHelp(const TCommand& c) {
     std::printf("Usage: qrex %s %s\n\n%s.\n", c.Name, c.Synopsis, c.Summary);
     if (*c.Details) std::printf("\n%s", c.Details);
     if (TakesPassword(c)) std::printf("\n%s", PasswordHelp);
+    std::printf("\n%s", LockWaitHelp);
 }
 
 } // namespace
@@ -136,8 +166,8 @@ int main(int argc, char** argv) {
     }
     for (const auto& c : AllCommands()) {
         if (words[0] != c.Name) continue;
-        const std::vector<std::string> rest(words.begin() + 1, words.end());
-        for (const auto& w : rest) {
+        const std::vector<std::string> given(words.begin() + 1, words.end());
+        for (const auto& w : given) {
             if (w == "--") break;
             if (w == "--help" || w == "-h") {
                 PrintCommandHelp(c);
@@ -145,7 +175,7 @@ int main(int argc, char** argv) {
             }
         }
         try {
-            return c.Run(rest);
+            return c.Run(TakeLockWait(given));
         } catch (const TUsageError& e) {
             std::fprintf(stderr, "qrex %s: %s\nUsage: qrex %s %s\n", c.Name, e.what(), c.Name, c.Synopsis);
             return ExitUsage;

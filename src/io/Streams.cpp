@@ -1,17 +1,23 @@
 #include "io/Streams.hpp"
 
+#include "io/DiskSteps.hpp"
 #include "io/PathName.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <utility>
 
 #include <fcntl.h>
+#include <climits>
+#include <dirent.h>
+#include <cstdlib>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +74,12 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     if (target < 0) return ShortTransfer(-1, "a position before the start");
     FPosition = static_cast<std::size_t>(target);
     return target;
+}
+
+bool TMemoryStream::SetSize(std::int64_t size) {
+    if (size < 0) return false;
+    FBytes.resize(static_cast<std::size_t>(size));
+    return true;
 }
 
 std::vector<std::uint8_t> TMemoryStream::TakeBytes() {
@@ -148,7 +160,8 @@ std::unique_ptr<TFileStream> TFileStream::Open(const std::string& path, TFileAcc
         }
         // Truncate only once the lock is ours: a reader never sees a file
         // emptied under it.
-        if (access == TFileAccess::Create && info.st_size != 0 && ftruncate(handle, 0) != 0) {
+        if (access == TFileAccess::Create && info.st_size != 0 &&
+            (!DiskStepAllowed(TDiskStep::Truncate) || ftruncate(handle, 0) != 0)) {
             SetError(error, TFileFault::Other, ErrnoText(errno));
             ::close(handle);
             return nullptr;
@@ -191,18 +204,55 @@ std::int64_t TFileStream::ReadAt(std::int64_t offset, void* buffer, std::int64_t
     return done;
 }
 
+namespace {
+
+// A write that the disk gate refuses moves half of its bytes, as a disk that
+// fills up, or a process killed in the middle, would leave them.
+std::int64_t GatedCount(std::int64_t count) {
+    return DiskStepAllowed(TDiskStep::Write) ? count : count / 2;
+}
+
+} // namespace
+
 std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
     ClearError();
+    if (count <= 0) return 0;
+    const std::int64_t allowed = GatedCount(count);
     std::int64_t done = 0;
     const auto* in = static_cast<const char*>(buffer);
-    while (done < count) {
-        const ssize_t n = ::write(FHandle, in + done, static_cast<std::size_t>(count - done));
+    while (done < allowed) {
+        const ssize_t n = ::write(FHandle, in + done, static_cast<std::size_t>(allowed - done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return ShortTransfer(done, ErrnoText(errno));
         if (n == 0) return ShortTransfer(done, "nothing more could be written");
         done += n;
     }
+    if (done < count) return ShortTransfer(done, ErrnoText(EIO));
     return done;
+}
+
+std::int64_t TFileStream::WriteAt(std::int64_t offset, const void* buffer, std::int64_t count) {
+    ClearError();
+    if (count <= 0) return 0;
+    const std::int64_t allowed = GatedCount(count);
+    std::int64_t done = 0;
+    const auto* in = static_cast<const char*>(buffer);
+    while (done < allowed) {
+        const ssize_t n = ::pwrite(FHandle, in + done, static_cast<std::size_t>(allowed - done), offset + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return ShortTransfer(done, ErrnoText(errno));
+        if (n == 0) return ShortTransfer(done, "nothing more could be written");
+        done += n;
+    }
+    if (done < count) return ShortTransfer(done, ErrnoText(EIO));
+    return done;
+}
+
+bool TFileStream::SetSize(std::int64_t size) {
+    ClearError();
+    if (size >= 0 && DiskStepAllowed(TDiskStep::Truncate) && ::ftruncate(FHandle, size) == 0) return true;
+    ShortTransfer(0, ErrnoText(errno));
+    return false;
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
@@ -220,32 +270,117 @@ std::int64_t TFileStream::Size() {
 
 bool TFileStream::Flush() {
     ClearError();
-    if (::fsync(FHandle) == 0) return true;
+    if (DiskStepAllowed(TDiskStep::Sync) && ::fsync(FHandle) == 0) return true;
     ShortTransfer(0, ErrnoText(errno));
     return false;
 }
 
 // ---------------------------------------------------------------- folder helpers
 
+namespace {
+
+constexpr char TempAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t TempSuffixLength = 6;
+
+} // namespace
+
 std::unique_ptr<TFileStream> CreateTempBeside(const std::string& besides, std::string* path) {
-    std::string pattern = FolderOf(besides) + "." + BareFileName(besides) + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int handle = mkostemp(buffer.data(), O_CLOEXEC);
-    if (handle < 0) return nullptr;
-    if (flock(handle, LOCK_EX | LOCK_NB) != 0) {
-        ::close(handle);
-        ::unlink(buffer.data());
-        return nullptr;
+    std::string stem = FolderOf(besides);
+    stem.append(1, '.').append(BareFileName(besides)).append(1, '.');
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint8_t random[TempSuffixLength];
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return nullptr;
+        std::string candidate = stem;
+        for (const std::uint8_t r : random) candidate += TempAlphabet[r % (sizeof TempAlphabet - 1)];
+        // 0666 under the umask, as any new file of the user's: a new archive
+        // gets the mode the user expects, and RenameOver copies the old one's.
+        const int handle = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (handle < 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        if (flock(handle, LOCK_EX | LOCK_NB) != 0) {
+            ::close(handle);
+            ::unlink(candidate.c_str());
+            return nullptr;
+        }
+        *path = candidate;
+        return std::unique_ptr<TFileStream>(new TFileStream(handle));
     }
-    *path = buffer.data();
-    return std::unique_ptr<TFileStream>(new TFileStream(handle));
+    return nullptr;
+}
+
+bool IsTempNameFor(const std::string& name, const std::string& besidesName) {
+    std::string stem(1, '.');
+    stem.append(besidesName).append(1, '.');
+    if (name.size() != stem.size() + TempSuffixLength || name.compare(0, stem.size(), stem) != 0) return false;
+    for (std::size_t i = stem.size(); i < name.size(); ++i)
+        if (std::strchr(TempAlphabet, name[i]) == nullptr || name[i] == '\0') return false;
+    return true;
+}
+
+void RemoveAbandonedTemps(const std::string& besides) {
+    const std::string folder = FolderOf(besides);
+    const std::string name = BareFileName(besides);
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!listing) return;
+    std::vector<std::string> abandoned;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!IsTempNameFor(entry->d_name, name)) continue;
+        const std::string path = folder + entry->d_name;
+        // A temp file still being written is locked by its writer.
+        const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (handle < 0) continue;
+        struct stat info {};
+        if (fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && flock(handle, LOCK_EX | LOCK_NB) == 0)
+            abandoned.push_back(path);
+        ::close(handle);
+    }
+    ::closedir(listing);
+    for (const auto& path : abandoned) ::unlink(path.c_str());
 }
 
 bool RenameOver(const std::string& from, const std::string& to) {
     struct stat info {};
-    if (stat(to.c_str(), &info) == 0) ::chmod(from.c_str(), info.st_mode & 07777);
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    if (stat(to.c_str(), &info) == 0) {
+        ::chmod(from.c_str(), info.st_mode & 07777);
+        // Only the superuser may give a file away; anyone else keeps the
+        // group at least when they belong to it.
+        if (::chown(from.c_str(), info.st_uid, info.st_gid) != 0)
+            (void)::chown(from.c_str(), static_cast<uid_t>(-1), info.st_gid);
+    }
+    return DiskStepAllowed(TDiskStep::Rename) && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool PlaceNew(const std::string& from, const std::string& to) {
+    if (!DiskStepAllowed(TDiskStep::Rename)) return false;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace rename: a hard link fails just
+    // the same when the name is taken.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+bool RemoveFile(const std::string& path) {
+    return DiskStepAllowed(TDiskStep::Remove) && ::unlink(path.c_str()) == 0;
+}
+
+bool SyncFolderOf(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    if (!DiskStepAllowed(TDiskStep::Sync)) return false;
+    const int handle = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) return false;
+    const bool synced = ::fsync(handle) == 0;
+    ::close(handle);
+    return synced;
+}
+
+std::string ResolvedPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) return path;
+    return resolved;
 }
 
 bool FileExists(const std::string& path) {

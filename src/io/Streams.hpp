@@ -32,6 +32,8 @@ public:
     // The new position, or -1 when the position cannot be taken.
     virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
     virtual std::int64_t Size() = 0;
+    // Cuts or extends the stream to `size` bytes; false when it cannot.
+    virtual bool SetSize(std::int64_t size) = 0;
 
     std::int64_t Position() { return Seek(0, TSeekOrigin::Current); }
     void SetPosition(std::int64_t position);
@@ -65,6 +67,7 @@ public:
     std::int64_t Write(const void* buffer, std::int64_t count) override;
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     std::int64_t Size() override { return static_cast<std::int64_t>(FBytes.size()); }
+    bool SetSize(std::int64_t size) override;
 
     const std::vector<std::uint8_t>& Bytes() const { return FBytes; }
     std::vector<std::uint8_t> TakeBytes();
@@ -96,9 +99,15 @@ struct TFileError {
 };
 
 class TFileStream;
-// A fresh, unique, exclusively locked file in the folder of `besides`, for a
-// file that is put in place by RenameOver. The path is written to *path.
+// A fresh, unique, exclusively locked file ".NAME.XXXXXX" in the folder of
+// `besides` (NAME its file name), for a file that is put in place by
+// RenameOver or PlaceNew. The path is written to *path.
 std::unique_ptr<TFileStream> CreateTempBeside(const std::string& besides, std::string* path);
+// Whether `name` is one that CreateTempBeside gives for a file named `besidesName`.
+bool IsTempNameFor(const std::string& name, const std::string& besidesName);
+// Removes the temp files beside `besides` that nobody holds any more: those
+// of a process killed before it could put its file in place.
+void RemoveAbandonedTemps(const std::string& besides);
 
 class TFileStream final : public TStream {
 public:
@@ -112,9 +121,11 @@ public:
     std::int64_t Write(const void* buffer, std::int64_t count) override;
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     std::int64_t Size() override;
+    bool SetSize(std::int64_t size) override;
 
     // Positioned transfers that leave the stream position alone.
     std::int64_t ReadAt(std::int64_t offset, void* buffer, std::int64_t count);
+    std::int64_t WriteAt(std::int64_t offset, const void* buffer, std::int64_t count);
     bool Flush();          // data on stable storage
 
     // How long an open waits for a lock held by someone else, in milliseconds.
@@ -127,8 +138,20 @@ private:
     int FHandle = -1;
 };
 
-// Atomically puts `from` at `to`, keeping the permission bits `to` had.
+// Atomically puts `from` at `to`, keeping the permission bits and, where
+// the system lets us, the owner that `to` had.
 bool RenameOver(const std::string& from, const std::string& to);
+// Puts `from` at `to` only when nothing is there yet; false (errno EEXIST)
+// when something is, leaving both alone.
+bool PlaceNew(const std::string& from, const std::string& to);
+bool RemoveFile(const std::string& path);
+// Makes the entries of the folder holding `path` (a rename, a new or removed
+// file) survive a power cut.
+bool SyncFolderOf(const std::string& path);
+// The path with every symbolic link resolved, so that a change replaces the
+// file a link points at and not the link; the path itself when it names
+// nothing yet.
+std::string ResolvedPath(const std::string& path);
 bool FileExists(const std::string& path);
 // A whole file, read while other writers are kept out; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
