@@ -10,6 +10,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
+#include FT_OUTLINE_H
 #include FT_STROKER_H
 
 #include <algorithm>
@@ -199,6 +200,16 @@ std::string MakeFont(const TFontOptions& o, TMadeFont& made) {
         if (FT_Load_Glyph(face, index, loadFlags) != 0) return failed;
         FT_GlyphSlot slot = face->glyph;
         g.Advance = static_cast<std::int32_t>((slot->advance.x + 32) >> 6);
+        // The font file decides how large a glyph is; one that could never
+        // fit a texture is refused before FreeType renders it.
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            FT_BBox box;
+            FT_Outline_Get_CBox(&slot->outline, &box);
+            const std::int64_t w = ((std::int64_t{box.xMax} - box.xMin) >> 6) + 2 + 2 * o.Outline;
+            const std::int64_t h = ((std::int64_t{box.yMax} - box.yMin) >> 6) + 2 + 2 * o.Outline;
+            if (w > MaxFontTextureSide || h > MaxFontTextureSide || w * h > MaxBitmapPixels)
+                return "The font's glyph for the code " + std::to_string(code) + " is larger than any texture.";
+        }
         if (o.Outline > 0 && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
             FT_Glyph border = nullptr;
             if (FT_Get_Glyph(slot, &border) != 0) return failed;
