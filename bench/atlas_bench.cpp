@@ -1,7 +1,8 @@
 // Atlas packing on a fixed set of 500 generated sprites of mixed sizes:
 // the packing efficiency (sprite pixels over page pixels) of every
 // heuristic, and the time to pack and write the atlas against the floor of
-// decoding the same PNG files and encoding each again at the same level.
+// decoding the same PNG files and encoding each again at the level of the
+// atlas pages.
 // Rounds interleave the two; the figures are medians.
 // usage: atlas_bench [ROUNDS]
 #include "imaging/VornexaBmpLoad.hpp"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -60,6 +62,10 @@ double Seconds(const std::chrono::steady_clock::time_point& start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Processor time of this process: on a machine that others share, the work
+// itself without the waiting.
+double CpuSeconds(std::clock_t start) { return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC; }
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -90,31 +96,39 @@ int main(int argc, char** argv) {
                         atlas.Pages[0].Width(), atlas.Pages[0].Height(), 100.0 * atlas.Efficiency());
         }
 
-    std::vector<double> floor, packed;
+    std::vector<double> floor, built, packed, floorCpu, packedCpu;
     for (int r = 0; r < rounds; ++r) {
         // The floor: every sprite decoded and encoded again, nothing else.
         auto start = std::chrono::steady_clock::now();
+        std::clock_t cpu = std::clock();
         spritePixels = 0;
         for (const TAtlasSource& source : sources) {
             TBitmapEx b;
             TMemoryStream out;
-            if (!LoadImageFile(source.Path, b, ifAuto) || !WritePng(out, b, 9)) return 1;
+            if (!LoadImageFile(source.Path, b, ifAuto) || !WritePng(out, b, AtlasPngLevel)) return 1;
             spritePixels += std::int64_t{b.Width()} * b.Height();
         }
         floor.push_back(Seconds(start));
+        floorCpu.push_back(CpuSeconds(cpu));
         // The atlas: decode, pack, draw, encode the page and write the map.
         start = std::chrono::steady_clock::now();
+        cpu = std::clock();
         std::vector<TAtlasSource> again;
         TAtlas atlas;
-        if (!CollectAtlasSources({(work / "sprites").string()}, again).empty() || !BuildAtlas(again, {}, atlas).empty() ||
-            !WriteAtlasFiles(atlas, (work / "atlas.png").string(), (work / "atlas.json").string()).empty())
+        if (!CollectAtlasSources({(work / "sprites").string()}, again).empty() || !BuildAtlas(again, {}, atlas).empty())
             return 1;
+        built.push_back(Seconds(start));
+        if (!WriteAtlasFiles(atlas, (work / "atlas.png").string(), (work / "atlas.json").string()).empty()) return 1;
         packed.push_back(Seconds(start));
+        packedCpu.push_back(CpuSeconds(cpu));
     }
     const double f = Median(floor), p = Median(packed);
     std::printf("\n%.2f Mpixel of sprites, %d rounds, medians:\n", static_cast<double>(spritePixels) / 1e6, rounds);
-    std::printf("floor: decode + encode every sprite (PNG, level 9)  %7.1f ms\n", f * 1000);
+    std::printf("floor: decode + encode every sprite (PNG, level %d)  %7.1f ms\n", AtlasPngLevel, f * 1000);
     std::printf("atlas: decode, pack, draw, write page + map          %7.1f ms  %.2fx floor\n", p * 1000, p / f);
+    std::printf("       of which decode, pack and draw               %7.1f ms\n", Median(built) * 1000);
+    const double fc = Median(floorCpu), pc = Median(packedCpu);
+    std::printf("processor time: floor %.1f ms, atlas %.1f ms: %.2fx floor\n", fc * 1000, pc * 1000, pc / fc);
     fs::remove_all(work);
     return 0;
 }

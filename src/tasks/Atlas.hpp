@@ -21,6 +21,10 @@ constexpr std::int32_t MaxAtlasExtrude = 32;
 // All sprites together: more pixels than this are refused before packing.
 constexpr std::int64_t MaxAtlasPixels = std::int64_t{1} << 28;
 constexpr std::size_t MaxAtlasSprites = 65536;
+// The zlib level of atlas pages: zlib's own default. Level 9 gains a few
+// per cent on a page at several times the time, since the long match
+// search finds candidates all over a page of similar sprites.
+constexpr int AtlasPngLevel = 6;
 
 struct TAtlasSettings {
     std::int32_t MaxSize = 2048;  // of both sides of a page

@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int AtlasPngLevel = 9;
-
 // Files are written under a temporary name beside their target and renamed
 // into place only when all of them are complete: a failed export leaves
 // neither half files nor pages without their map.

@@ -214,7 +214,7 @@ std::int32_t CeilPowerOfTwo(std::int32_t v) { return v <= 1 ? 1 : (IsPowerOfTwo(
 
 class TPacker {
 public:
-    static constexpr std::size_t RefinedWidths = 3;
+    static constexpr std::size_t RefinedWidths = 2;
 
     TPacker(const TPackSettings& settings) : S(settings) {
         FMaxW = S.MaxWidth;
@@ -313,8 +313,8 @@ public:
         // Widths around the square that the area asks for; for each, the
         // lowest height that takes everything.
         std::vector<std::int32_t> widths;
-        for (int step = 0; step <= 12; ++step) {
-            const double factor = 0.6 + step * 0.1;
+        for (int step = 0; step <= 6; ++step) {
+            const double factor = 0.6 + step * 0.2;
             widths.push_back(std::clamp(static_cast<std::int32_t>(areaSide * factor) - S.Spacing, lowW, FMaxW));
         }
         widths.push_back(FMaxW);
@@ -339,8 +339,10 @@ public:
         for (const TCandidate& c : candidates) {
             std::int32_t lo = std::max<std::int32_t>(
                 lowH, static_cast<std::int32_t>(std::min<std::int64_t>(area / (c.W + S.Spacing), FMaxH)) - S.Spacing);
+            // Within a per cent of the lowest height is near enough, and
+            // saves the last few rounds of packing everything.
             std::int32_t hi = c.H;
-            while (lo < hi) {
+            while (hi - lo > hi / 100) {
                 const std::int32_t mid = lo + (hi - lo) / 2;
                 if (PackAll(items, c.W, mid, trial)) hi = mid;
                 else lo = mid + 1;

@@ -25,6 +25,9 @@ struct TPackCase {
     std::int32_t Spacing, MaxSize;
 };
 
+// The row's name stands for it in test listings.
+void PrintTo(const TPackCase& c, std::ostream* os) { *os << c.Name; }
+
 class AtlasPackProperty : public testing::TestWithParam<TPackCase> {};
 
 // Random sizes from tiny slivers to a quarter of the page: every rectangle
@@ -309,6 +312,8 @@ struct TErrorCase {
     std::int32_t MaxSize;
     const char* Expected;             // part of the message, with the file it names
 };
+
+void PrintTo(const TErrorCase& c, std::ostream* os) { *os << c.Name; }
 
 class AtlasErrors : public testing::TestWithParam<TErrorCase> {};
 

@@ -50,6 +50,8 @@ QSpinBox* NumberBox(int min, int max, int step, const QString& name) {
     box->setRange(min, max);
     box->setSingleStep(step);
     box->setObjectName(name);
+    // Typing 1024 packs once, not at 1, 10 and 102 on the way.
+    box->setKeyboardTracking(false);
     return box;
 }
 
