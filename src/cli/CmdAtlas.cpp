@@ -2,6 +2,7 @@
 // AtlasJoin window makes them.
 #include "cli/Commands.hpp"
 #include "tasks/Atlas.hpp"
+#include "io/PathName.hpp"
 #include "tasks/Extras.hpp"
 
 #include <cstdio>
@@ -18,11 +19,7 @@ TPackHeuristic ParseHeuristic(const std::string& name) {
     throw TUsageError("--heuristic takes one of " + names + ", not '" + name + "'");
 }
 
-std::string BareStem(const std::string& path) {
-    const std::string name = BareFileName(path);
-    const auto dot = name.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
+std::string BareStem(const std::string& path) { return WithExtension(BareFileName(path), ""); }
 
 } // namespace
 

@@ -1,8 +1,8 @@
 #include "tasks/Atlas.hpp"
 
+#include "imaging/VornexaBmpLoad.hpp"
 #include "io/AsciiFold.hpp"
 #include "io/PathName.hpp"
-#include "imaging/VornexaBmpLoad.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -24,8 +24,6 @@ std::string CheckAtlasSettings(const TAtlasSettings& s) {
 }
 
 namespace {
-
-std::string Extension(const std::string& path) { return AsciiLower(ExtensionOf(path)); }
 
 constexpr int MaxFolderDepth = 64;
 
@@ -106,7 +104,7 @@ void ExtrudeFrame(TBitmapEx& page, const TRect2& r, std::int32_t count) {
 } // namespace
 
 bool IsAtlasImageName(const std::string& path) {
-    const std::string ext = Extension(path);
+    const std::string ext = AsciiLower(ExtensionOf(path));
     return ext == ".png" || ext == ".tga" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp" || ext == ".dib";
 }
 

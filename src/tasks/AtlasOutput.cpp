@@ -4,6 +4,7 @@
 #include "io/Streams.hpp"
 #include "imaging/VornexaConv.hpp"
 #include "imaging/VornexaPNG.hpp"
+#include "io/PathName.hpp"
 #include "tasks/Extras.hpp"
 #include "tasks/ImageTasks.hpp"
 
@@ -66,32 +67,22 @@ std::string ImageNameFrom(const std::string& jsonPath, const std::string& pagePa
     return relative.empty() ? fs::path(pagePath).filename().string() : relative.generic_string();
 }
 
-std::string Stem(const std::string& path, std::string& extension) {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1) {
-        extension.clear();
-        return path;
-    }
-    extension = path.substr(dot);
-    return path.substr(0, dot);
-}
-
 } // namespace
 
 std::vector<std::string> AtlasPagePaths(const std::string& pngPath, std::size_t pageCount) {
     if (pageCount == 1) return {pngPath};
-    std::string extension;
-    const std::string stem = Stem(pngPath, extension);
+    const std::string extension = ExtensionOf(pngPath);
     std::vector<std::string> paths;
-    for (std::size_t i = 0; i < pageCount; ++i) paths.push_back(stem + "-" + std::to_string(i) + extension);
+    for (std::size_t i = 0; i < pageCount; ++i) {
+        std::string suffix(1, '-');
+        suffix += std::to_string(i);
+        suffix += extension;
+        paths.push_back(WithExtension(pngPath, suffix));
+    }
     return paths;
 }
 
-std::string DefaultAtlasMapPath(const std::string& pngPath) {
-    std::string extension;
-    return Stem(pngPath, extension) + ".json";
-}
+std::string DefaultAtlasMapPath(const std::string& pngPath) { return WithExtension(pngPath, ".json"); }
 
 std::string WriteAtlasFiles(const TAtlas& atlas, const std::string& pngPath, const std::string& jsonPath) {
     const std::vector<std::string> paths = AtlasPagePaths(pngPath, atlas.Pages.size());
