@@ -81,7 +81,10 @@ bool CoverageFrom(const FT_Bitmap& bitmap, std::int32_t left, std::int32_t top, 
     out.Height = static_cast<std::int32_t>(bitmap.rows);
     out.Alpha.assign(static_cast<std::size_t>(out.Width) * static_cast<std::size_t>(out.Height), 0);
     for (std::int32_t y = 0; y < out.Height; ++y) {
-        const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+        // A negative pitch stores the rows from the bottom up.
+        const std::ptrdiff_t pitch = bitmap.pitch;
+        const unsigned char* row =
+            bitmap.buffer + (pitch >= 0 ? y * pitch : static_cast<std::ptrdiff_t>(out.Height - 1 - y) * -pitch);
         std::uint8_t* to = out.Alpha.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(out.Width);
         switch (bitmap.pixel_mode) {
         case FT_PIXEL_MODE_MONO:
@@ -199,6 +202,8 @@ std::string MakeFont(const TFontOptions& o, TMadeFont& made) {
         const std::string failed = "The font's glyph for the code " + std::to_string(code) + " cannot be drawn.";
         if (FT_Load_Glyph(face, index, loadFlags) != 0) return failed;
         FT_GlyphSlot slot = face->glyph;
+        if (slot->advance.x < -std::int64_t{MaxFontTextureSide} * 64 || slot->advance.x > std::int64_t{MaxFontTextureSide} * 64)
+            return "The font's glyph for the code " + std::to_string(code) + " is larger than any texture.";
         g.Advance = static_cast<std::int32_t>((slot->advance.x + 32) >> 6);
         // The font file decides how large a glyph is; one that could never
         // fit a texture is refused before FreeType renders it.
