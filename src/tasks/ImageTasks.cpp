@@ -1,5 +1,8 @@
 #include "tasks/ImageTasks.hpp"
 
+#include "imaging/VornexaPNG.hpp"
+#include "io/FolderFiles.hpp"
+
 #include "tasks/Extras.hpp"
 #include "imaging/ImageFx.hpp"
 #include "imaging/TextureStream.hpp"
@@ -141,7 +144,7 @@ std::string AddBitmapRecord(TQrex& archive, const TBitmapEx& source, const TImag
 
 std::string ImageOutputPath(const std::string& recordPath) { return WithExtension(recordPath, ".png"); }
 
-std::string ExtractImageRecordTo(const TBlock& record, const std::string& path) {
+std::string ExtractImageRecordTo(const TBlock& record, const std::string& folder, const std::string& relative) {
     if (record.Size < TextureSetHeaderSize) return InvalidFormatText;
     const TTextureSetHeader h = DecodeTextureSetHeader(record.Data.get());
     if (h.Format != COLOR_A8R8G8B8) return InvalidFormatText;
@@ -154,7 +157,11 @@ std::string ExtractImageRecordTo(const TBlock& record, const std::string& path) 
         return InvalidFormatText;
     TBitmapEx bitmap(h.TextureWidth, static_cast<std::int32_t>(height));
     std::memcpy(bitmap.Pixels(), record.Data.get() + TextureSetHeaderSize, static_cast<std::size_t>(bytes));
-    if (!SaveImageFile(path, bitmap)) return SaveImageFailedText;
+    // Made in memory, then written below the folder as every extracted file is.
+    TMemoryStream png;
+    if (!WritePng(png, bitmap, 9)) return SaveImageFailedText;
+    std::string why;
+    if (!WriteFileBelow(folder, relative, png.Memory(), png.Size(), why)) return SaveImageFailedText;
     return {};
 }
 

@@ -59,7 +59,9 @@ std::string AddBitmapRecord(TQrex& archive, const TBitmapEx& source, const TImag
 // An image record's texture pages as stored (format 5 only), one below
 // the other, as a PNG file at `path` (the record's output path with its
 // extension made ".png").
-std::string ExtractImageRecordTo(const TBlock& record, const std::string& path);
+// Writes the texture pages as a PNG file at `relative` below `folder`, never
+// through a link (see WriteFileBelow).
+std::string ExtractImageRecordTo(const TBlock& record, const std::string& folder, const std::string& relative);
 std::string ImageOutputPath(const std::string& recordPath);
 extern const char* const ExtractImageFailedText;
 extern const char* const ImageWriteFailedText;

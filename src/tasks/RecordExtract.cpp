@@ -2,6 +2,7 @@
 
 #include "tasks/Extras.hpp"
 #include "tasks/ImageTasks.hpp"
+#include "io/FolderFiles.hpp"
 
 namespace vx {
 
@@ -14,8 +15,18 @@ TExtractResult ExtractRecordData(const std::string& folder, const std::string& k
     if (!RecordOutputPath(folder, key, path))
         return {TExtractOutcome::Refused, OpenForWritingText(image ? ImageOutputPath(key) : key)};
     if (!data) return {TExtractOutcome::Unreadable, image ? ExtractImageFailedText : ExtractFileFailedText};
-    std::string error = image ? ExtractImageRecordTo(*data, ImageOutputPath(path)) : WriteFileBytes(path, *data);
-    if (!error.empty()) return {TExtractOutcome::Failed, std::move(error)};
+    // Every step below the folder is opened without following links, and the
+    // file is written under a temp name and renamed into place: a link
+    // planted in the folder is replaced, never written through, and a failed
+    // write leaves an earlier file whole.
+    if (image) {
+        std::string error = ExtractImageRecordTo(*data, folder, ImageOutputPath(key));
+        if (!error.empty()) return {TExtractOutcome::Failed, std::move(error)};
+        return {};
+    }
+    std::string why;
+    if (!WriteFileBelow(folder, key, data->Data.get(), data->Size, why))
+        return {TExtractOutcome::Failed, OpenForWritingText(key)};
     return {};
 }
 

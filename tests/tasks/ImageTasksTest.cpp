@@ -112,7 +112,7 @@ TEST(ImageTasks, AddPreviewExtract) {
                   TBlock data;
                   EXPECT_TRUE(archive.ReadRecord("hero.bmp", data));
                   return data;
-              }(), ImageOutputPath(dir / "hero.bmp")),
+              }(), dir.Path() + "/", ImageOutputPath("hero.bmp")),
               "");
     TBitmapEx pages;
     ASSERT_TRUE(LoadImageFile(dir / "hero.png", pages));
@@ -126,7 +126,7 @@ TEST(ImageTasks, AddPreviewExtract) {
     ASSERT_EQ(AddImageRecord(archive, o), "");
     TBlock data;
     ASSERT_TRUE(archive.ReadRecord("small", data));
-    EXPECT_EQ(ExtractImageRecordTo(data, dir / "small.png"), "The image has invalid graphics format.");
+    EXPECT_EQ(ExtractImageRecordTo(data, dir.Path() + "/", "small.png"), "The image has invalid graphics format.");
     o.SourcePath = dir / "missing.png";
     EXPECT_EQ(AddImageRecord(archive, o), "Failed reading source image.");
     TBitmapEx target;

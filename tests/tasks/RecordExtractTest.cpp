@@ -4,10 +4,15 @@
 #include "imaging/VornexaBmpLoad.hpp"
 #include "support/FontPayload.hpp"
 #include "support/TempDir.hpp"
+#include "io/DiskSteps.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 using namespace vx;
 
@@ -85,4 +90,58 @@ TEST_F(RecordExtractTest, OutputThatCannotBeMadeFails) {
     TBlock image;
     ASSERT_TRUE(Archive.ReadRecord("hero.image", image));
     EXPECT_EQ(ExtractRecordData(Dir / "missing/", "hero.image", rtImage, &image).Error, SaveImageFailedText);
+}
+
+// Links planted in the target folder are never written through: the file
+// outside keeps its bytes, and the link is replaced by the extracted file.
+TEST_F(RecordExtractTest, PlantedLinksAreNeverFollowed) {
+    ::mkdir((Dir / "outside").c_str(), 0755);
+    WriteText(Dir / "outside/plain.txt", "victim");
+    WriteText(Dir / "outside/nested.txt", "victim too");
+    ASSERT_EQ(::symlink("../outside/plain.txt", (Dir / "out/plain.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("../outside", (Dir / "out/sub").c_str()), 0);
+    ASSERT_TRUE(Archive.WriteRecord("sub/nested.txt", "nested", 6, rtFile));
+
+    EXPECT_EQ(ExtractRecord(Archive, "plain.txt", Out()).Outcome, TExtractOutcome::Written);
+    EXPECT_EQ(ReadBytes(Dir / "outside/plain.txt"), Bytes("victim"));
+    struct stat info {};
+    ASSERT_EQ(::lstat((Dir / "out/plain.txt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(ReadBytes(Dir / "out/plain.txt"), Bytes("plain"));
+
+    // A symlinked subfolder is refused, not entered.
+    const TExtractResult intoLink = ExtractRecord(Archive, "sub/nested.txt", Out());
+    EXPECT_EQ(intoLink.Outcome, TExtractOutcome::Failed);
+    EXPECT_EQ(ReadBytes(Dir / "outside/nested.txt"), Bytes("victim too"));
+    std::vector<std::string> outside;
+    for (const auto& entry : std::filesystem::directory_iterator(Dir / "outside"))
+        outside.push_back(entry.path().filename());
+    std::sort(outside.begin(), outside.end());
+    EXPECT_EQ(outside, (std::vector<std::string>{"nested.txt", "plain.txt"})); // nothing new out there
+}
+
+TEST_F(RecordExtractTest, KeysWithFoldersAreMadeInsideTheTarget) {
+    ASSERT_TRUE(Archive.WriteRecord("sub/deep/nested.txt", "nested", 6, rtFile));
+    EXPECT_EQ(ExtractRecord(Archive, "sub/deep/nested.txt", Out()).Outcome, TExtractOutcome::Written);
+    EXPECT_EQ(ReadBytes(Dir / "out/sub/deep/nested.txt"), Bytes("nested"));
+}
+
+// The file is replaced by a rename: the other names of a hard-linked file
+// keep the old bytes, and a write that fails leaves the earlier file whole.
+TEST_F(RecordExtractTest, ReplacingKeepsHardLinksAndEarlierFilesWhole) {
+    WriteText(Dir / "out/plain.txt", "earlier bytes");
+    ASSERT_EQ(::link((Dir / "out/plain.txt").c_str(), (Dir / "other-name.txt").c_str()), 0);
+    EXPECT_EQ(ExtractRecord(Archive, "plain.txt", Out()).Outcome, TExtractOutcome::Written);
+    EXPECT_EQ(ReadBytes(Dir / "out/plain.txt"), Bytes("plain"));
+    EXPECT_EQ(ReadBytes(Dir / "other-name.txt"), Bytes("earlier bytes"));
+
+    WriteText(Dir / "out/plain.txt", "earlier bytes");
+    SetDiskGate([](TDiskStep step) { return step != TDiskStep::Write; }); // the disk is full
+    const TExtractResult full = ExtractRecord(Archive, "plain.txt", Out());
+    SetDiskGate({});
+    EXPECT_EQ(full.Outcome, TExtractOutcome::Failed);
+    EXPECT_EQ(ReadBytes(Dir / "out/plain.txt"), Bytes("earlier bytes"));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(Out())) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"plain.txt"}); // no temp file left behind
 }
