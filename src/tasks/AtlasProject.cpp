@@ -34,9 +34,15 @@ std::string StoredPath(const std::string& path, const fs::path& folder) {
 }
 
 std::string LoadedPath(const std::string& value, const std::string& folder) {
-    const fs::path p(value);
-    if (p.is_absolute() || folder.empty()) return p.lexically_normal().string();
-    return (fs::path(folder) / p).lexically_normal().string();
+    // Leading slashes beyond the first name the same root here, but lexically_normal
+    // keeps "//" as a root of its own, which would not read back as it was written.
+    std::size_t slashes = 0;
+    while (slashes < value.size() && value[slashes] == '/') ++slashes;
+    const fs::path p(slashes > 1 ? value.substr(slashes - 1) : value);
+    std::string path = (p.is_absolute() || folder.empty() ? p : fs::path(folder) / p).lexically_normal().string();
+    // "dir/" and "dir" are one folder; keep one spelling so that a saved project reads back the same.
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
 }
 
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
