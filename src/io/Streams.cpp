@@ -214,21 +214,31 @@ std::int64_t GatedCount(std::int64_t count) {
 
 } // namespace
 
-std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) { return WriteAll(-1, buffer, count); }
-
-std::int64_t TFileStream::WriteAt(std::int64_t offset, const void* buffer, std::int64_t count) {
-    return WriteAll(offset, buffer, count);
-}
-
-std::int64_t TFileStream::WriteAll(std::int64_t offset, const void* buffer, std::int64_t count) {
+std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
     ClearError();
     if (count <= 0) return 0;
     const std::int64_t allowed = GatedCount(count);
     std::int64_t done = 0;
     const auto* in = static_cast<const char*>(buffer);
     while (done < allowed) {
-        const auto rest = static_cast<std::size_t>(allowed - done);
-        const ssize_t n = offset < 0 ? ::write(FHandle, in + done, rest) : ::pwrite(FHandle, in + done, rest, offset + done);
+        const ssize_t n = ::write(FHandle, in + done, static_cast<std::size_t>(allowed - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return ShortTransfer(done, ErrnoText(errno));
+        if (n == 0) return ShortTransfer(done, "nothing more could be written");
+        done += n;
+    }
+    if (done < count) return ShortTransfer(done, ErrnoText(EIO));
+    return done;
+}
+
+std::int64_t TFileStream::WriteAt(std::int64_t offset, const void* buffer, std::int64_t count) {
+    ClearError();
+    if (count <= 0) return 0;
+    const std::int64_t allowed = GatedCount(count);
+    std::int64_t done = 0;
+    const auto* in = static_cast<const char*>(buffer);
+    while (done < allowed) {
+        const ssize_t n = ::pwrite(FHandle, in + done, static_cast<std::size_t>(allowed - done), offset + done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return ShortTransfer(done, ErrnoText(errno));
         if (n == 0) return ShortTransfer(done, "nothing more could be written");

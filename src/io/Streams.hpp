@@ -135,8 +135,6 @@ public:
 private:
     friend std::unique_ptr<TFileStream> CreateTempBeside(const std::string&, std::string*);
     explicit TFileStream(int handle) : FHandle(handle) {}
-    // Writes everything at `offset`, or at the stream position when it is negative.
-    std::int64_t WriteAll(std::int64_t offset, const void* buffer, std::int64_t count);
     int FHandle = -1;
 };
 
