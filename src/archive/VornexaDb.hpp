@@ -146,6 +146,12 @@ public:
     const std::string& ErrorText() const { return FErrorText; }
     TQrexError ErrorCode() const { return FErrorCode; }
 
+    // The date given to records written from now on; 0 (the default) for
+    // the clock's time at each write. Build pipelines fix it so that an
+    // archive built twice from the same files comes out the same.
+    void SetFixedRecordDate(double dateTime) { FFixedRecordDate = dateTime; }
+    double NewRecordDate() const;
+
 private:
     // Keeps the reason of a failure; returns false, so that `return Fail("why");`
     // reads as the reason it gives. Not for the worker threads of a batch.
@@ -201,6 +207,7 @@ private:
     std::int32_t FKeyLength = 0;
     mutable std::string FErrorText;
     mutable TQrexError FErrorCode = TQrexError::None;
+    double FFixedRecordDate = 0.0;
 };
 
 // Keys compare equal after folding A to Z to a to z; nothing else is folded.

@@ -94,8 +94,10 @@ bool TQrex::PrepareRecord(const std::string& key, const void* data, std::int32_t
     return true;
 }
 
+double TQrex::NewRecordDate() const { return FFixedRecordDate != 0.0 ? FFixedRecordDate : DateTimeNow(); }
+
 bool TQrex::WriteRecord(const std::string& key, const void* data, std::int32_t size, std::uint16_t type) {
-    const double now = DateTimeNow();
+    const double now = NewRecordDate();
     if (FOpenMode == opReadOnly) return Fail("the archive is open for reading only");
     // A record already listed under this key is replaced; the new data is
     // made ready first, so that the old record survives any failure.

@@ -1,12 +1,16 @@
 #include "cli/CliCommon.hpp"
 
 #include "imaging/VornexaConv.hpp"
+#include "coding/VornexaBase64.hpp"
+#include "io/DateTime.hpp"
 #include "tasks/Extras.hpp"
 #include "io/SecureWipe.hpp"
 
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +24,28 @@ namespace vx {
 const std::vector<TOptionSpec> PasswordOptions = {
     {"password-file", 0, true}, {"ask-password", 0, false}, {"base64", 0, false}};
 
-TArgs::TArgs(const std::vector<std::string>& words, const std::vector<TOptionSpec>& specs) {
+const std::vector<TOptionSpec> CommonOptions = {{"quiet", 'q', false}, {"verbose", 'v', false}};
+
+namespace {
+
+int GVerbosity = 0;
+
+std::string UnknownOption(const std::string& word, const std::vector<TOptionSpec>& specs) {
+    std::vector<std::string> known;
+    for (const auto& s : specs) {
+        known.push_back("--" + s.Name);
+        if (s.Short) known.push_back(std::string("-") + s.Short);
+    }
+    const std::string name = word.substr(0, word.find('='));
+    const std::string nearest = NearestWord(name, known);
+    return "unknown option " + name + (nearest.empty() ? std::string() : "; did you mean " + nearest + "?");
+}
+
+} // namespace
+
+TArgs::TArgs(const std::vector<std::string>& words, const std::vector<TOptionSpec>& commandSpecs) {
+    std::vector<TOptionSpec> specs = commandSpecs;
+    specs.insert(specs.end(), CommonOptions.begin(), CommonOptions.end());
     const auto findLong = [&](const std::string& name) -> const TOptionSpec* {
         for (const auto& s : specs)
             if (s.Name == name) return &s;
@@ -31,9 +56,14 @@ TArgs::TArgs(const std::vector<std::string>& words, const std::vector<TOptionSpe
             if (s.Short == c) return &s;
         return nullptr;
     };
+    const auto needValue = [&](std::size_t& i, const TOptionSpec& spec) -> std::string {
+        if (i + 1 >= words.size()) throw TUsageError("option --" + spec.Name + " needs a value");
+        return words[++i];
+    };
     bool optionsEnded = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
+        // A lone "-" is standard input, a positional like any other.
         if (optionsEnded || word.size() < 2 || word[0] != '-') {
             FPositional.push_back(word);
             continue;
@@ -42,32 +72,43 @@ TArgs::TArgs(const std::vector<std::string>& words, const std::vector<TOptionSpe
             optionsEnded = true;
             continue;
         }
-        const TOptionSpec* spec = nullptr;
-        std::string value;
-        bool inlineValue = false;
         if (word.starts_with("--")) {
             const auto eq = word.find('=');
             const std::string name = word.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
             if (name == "password")
                 throw TUsageError("passwords are not taken on the command line, where other users can read "
                                   "them; use --password-file FILE, QREX_PASSWORD or --ask-password");
-            spec = findLong(name);
-            if (eq != std::string::npos) {
-                value = word.substr(eq + 1);
-                inlineValue = true;
+            const TOptionSpec* spec = findLong(name);
+            if (!spec) throw TUsageError(UnknownOption(word, specs));
+            if (eq != std::string::npos && !spec->TakesValue)
+                throw TUsageError("option --" + spec->Name + " takes no value");
+            FOptions.emplace_back(spec->Name, eq != std::string::npos ? word.substr(eq + 1)
+                                              : spec->TakesValue  ? needValue(i, *spec)
+                                                                  : std::string());
+            continue;
+        }
+        // Short options: bundled flags, the last of which may take a value
+        // that is the rest of the word or the next word.
+        for (std::size_t k = 1; k < word.size(); ++k) {
+            const TOptionSpec* spec = findShort(word[k]);
+            if (!spec) throw TUsageError(UnknownOption(k == 1 ? word : std::string("-") + word[k], specs));
+            if (!spec->TakesValue) {
+                FOptions.emplace_back(spec->Name, std::string());
+                continue;
             }
-        } else if (word.size() == 2) {
-            spec = findShort(word[1]);
+            FOptions.emplace_back(spec->Name, k + 1 < word.size() ? word.substr(k + 1) : needValue(i, *spec));
+            break;
         }
-        if (!spec) throw TUsageError("unknown option " + word);
-        if (spec->TakesValue && !inlineValue) {
-            if (i + 1 >= words.size()) throw TUsageError("option --" + spec->Name + " needs a value");
-            value = words[++i];
-        } else if (!spec->TakesValue && inlineValue) {
-            throw TUsageError("option --" + spec->Name + " takes no value");
-        }
-        FOptions.emplace_back(spec->Name, value);
     }
+    if (Has("quiet") && Has("verbose")) throw TUsageError("-q and -v do not go together");
+    SetVerbosity(Has("quiet") ? -1 : Has("verbose") ? 1 : 0);
+}
+
+std::vector<std::string> TArgs::Values(const std::string& name) const {
+    std::vector<std::string> values;
+    for (const auto& [n, v] : FOptions)
+        if (n == name) values.push_back(v);
+    return values;
 }
 
 bool TArgs::Has(const std::string& name) const {
@@ -92,6 +133,79 @@ void Fail(const std::string& text) { std::cerr << "qrex: " << text << '\n'; }
 
 void Fail(const std::string& text, const TQrex& archive) {
     Fail(archive.ErrorText().empty() ? text : text + " (" + archive.ErrorText() + ")");
+}
+
+void SetVerbosity(int level) { GVerbosity = level; }
+bool Quiet() { return GVerbosity < 0; }
+
+void Say(const std::string& text) {
+    if (GVerbosity >= 0) std::printf("%s\n", text.c_str());
+}
+
+void Detail(const std::string& text) {
+    if (GVerbosity > 0) std::printf("%s\n", text.c_str());
+}
+
+std::string NearestWord(const std::string& word, const std::vector<std::string>& known) {
+    // Edit distance, with a swap of two neighbours counting as one edit.
+    const auto distance = [](const std::string& a, const std::string& b) {
+        std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+        for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+        for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+        for (std::size_t i = 1; i <= a.size(); ++i)
+            for (std::size_t j = 1; j <= b.size(); ++j) {
+                d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+                if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                    d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        return d[a.size()][b.size()];
+    };
+    std::string best;
+    std::size_t bestDistance = 0;
+    for (const auto& candidate : known) {
+        const std::size_t dist = distance(word, candidate);
+        if (best.empty() || dist < bestDistance) {
+            best = candidate;
+            bestDistance = dist;
+        }
+    }
+    // Close means at most two edits, and fewer than half of the word.
+    if (best.empty() || bestDistance > 2 || bestDistance * 2 >= std::max(word.size(), best.size())) return {};
+    return best;
+}
+
+std::string ArchiveErrorText(const TQrex& archive, const std::string& path) {
+    switch (archive.ErrorCode()) {
+    case TQrexError::NotAnArchive: return path + " is not a Qrex archive (" + archive.ErrorText() + ")";
+    case TQrexError::Damaged: return path + " is damaged: " + archive.ErrorText();
+    case TQrexError::Locked: return path + " is locked: another program is using it; try again when it has finished";
+    case TQrexError::Missing: return path + ": no such archive";
+    default: break;
+    }
+    return path + ": " + (archive.ErrorText().empty() ? std::string("cannot read the archive") : archive.ErrorText());
+}
+
+std::string RecordErrorText(const TQrex& archive, const std::string& key, bool secure) {
+    const std::string shown = KeyToUtf8(key);
+    if (!secure) return shown + ": the record is damaged";
+    if (!archive.HasKey())
+        return shown + " is encrypted: give its password (--password-file FILE, QREX_PASSWORD or --ask-password)";
+    return shown + ": wrong password (or the record is damaged)";
+}
+
+std::vector<std::string> KeysOf(const TArgs& args, std::size_t firstPositional) {
+    std::vector<std::string> keys;
+    for (std::size_t i = firstPositional; i < args.Positional().size(); ++i) keys.push_back(args.Positional()[i]);
+    for (const auto& text : args.Values("key-base64")) {
+        if (text.empty() || text.size() % 4 != 0 ||
+            text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") !=
+                std::string::npos)
+            throw TUsageError("--key-base64 takes Base64 text, not '" + text + "'");
+        std::vector<std::uint8_t> bytes(text.size() / 4 * 3);
+        const int count = Base64Decode(text.data(), bytes.data(), static_cast<int>(text.size()));
+        keys.emplace_back(reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(std::max(count, 0)));
+    }
+    return keys;
 }
 
 namespace {
@@ -180,20 +294,32 @@ bool OpenArchive(TQrex& archive, const std::string& path, TOpenModes mode) {
     archive.SetFileName(path);
     archive.SetOpenMode(mode);
     if (!archive.Open()) {
-        Fail(path + ": " + archive.ErrorText());
+        Fail(ArchiveErrorText(archive, path));
         return false;
     }
+    if (mode != opReadOnly) FixRecordDate(archive);
     return true;
 }
 
 bool RecordsExist(const TQrex& archive, const std::vector<std::string>& keys, const std::string& consequence) {
     for (const auto& key : keys) {
         if (archive.FindRecord(key) < 0) {
-            Fail("no record with the key " + key + consequence);
+            Fail("no record with the key " + KeyToUtf8(key) + consequence);
             return false;
         }
     }
     return true;
+}
+
+void FixRecordDate(TQrex& archive) {
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (!epoch || !*epoch) return;
+    char* end = nullptr;
+    errno = 0;
+    const long long seconds = std::strtoll(epoch, &end, 10);
+    if (*end != '\0' || errno != 0 || seconds < 0 || seconds > 253402300799LL)
+        throw TUsageError("SOURCE_DATE_EPOCH takes whole seconds since 1970, not '" + std::string(epoch) + "'");
+    archive.SetFixedRecordDate(DateTimeFromUnixUtc(seconds));
 }
 
 std::int32_t ParseNumber(const std::string& text, const char* what, std::int32_t min, std::int32_t max) {

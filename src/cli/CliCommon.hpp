@@ -26,11 +26,17 @@ struct TOptionSpec {
     bool TakesValue = false;
 };
 
+// The one parser of every command's words. Besides the command's own
+// options it takes the common ones (-q, -v) everywhere; values may follow
+// as the next word, attached (-j4, -Cout) or after "=" (--jobs=4); flags
+// may be bundled (-rq); "--" ends the options. An unknown option is a
+// usage error that names the nearest known one.
 class TArgs {
 public:
     TArgs(const std::vector<std::string>& words, const std::vector<TOptionSpec>& specs);
     bool Has(const std::string& name) const;
-    std::string Value(const std::string& name) const;
+    std::string Value(const std::string& name) const;  // the last one given
+    std::vector<std::string> Values(const std::string& name) const; // all, in order
     const std::vector<std::string>& Positional() const { return FPositional; }
     // Throws TUsageError unless there are between min and max positionals.
     void ExpectPositional(std::size_t min, std::size_t max) const;
@@ -43,10 +49,31 @@ private:
 // The options of every command that reads or writes records.
 extern const std::vector<TOptionSpec> PasswordOptions;
 
+// The options every command takes.
+extern const std::vector<TOptionSpec> CommonOptions;
+
 // "qrex: text" on standard error.
 void Fail(const std::string& text);
 // "qrex: text (why)", with the archive's reason for its last failure.
 void Fail(const std::string& text, const TQrex& archive);
+// A result line on standard output; -q silences it.
+void Say(const std::string& text);
+// One line per item done, on standard output; only with -v.
+void Detail(const std::string& text);
+void SetVerbosity(int level);  // -1 quiet, 0 normal, 1 verbose
+bool Quiet();
+
+// The nearest of `known` to a mistyped word, or empty when none is close.
+std::string NearestWord(const std::string& word, const std::vector<std::string>& known);
+
+// Why the archive at `path` could not be opened or read, from the kind of
+// failure the container reports.
+std::string ArchiveErrorText(const TQrex& archive, const std::string& path);
+// Why one record that could not be read back failed: no password given, a
+// wrong one, or damage (a record that is not encrypted).
+std::string RecordErrorText(const TQrex& archive, const std::string& key, bool secure);
+// Keys named with --key-base64 (decoded) after the positional ones.
+std::vector<std::string> KeysOf(const TArgs& args, std::size_t firstPositional);
 // Sets the archive's key from --password-file, QREX_PASSWORD or
 // --ask-password; false (after saying why) when the password cannot be had.
 bool LoadPassword(const TArgs& args, TQrex& archive);
@@ -56,6 +83,9 @@ bool OpenArchive(TQrex& archive, const std::string& path, TOpenModes mode = opUp
 // True when the archive has a record for every key; otherwise names the
 // first missing one ("no record with the key K" and the consequence).
 bool RecordsExist(const TQrex& archive, const std::vector<std::string>& keys, const std::string& consequence = "");
+// Dates the records written from now on by SOURCE_DATE_EPOCH when it is set
+// (TUsageError for a value that is not whole seconds).
+void FixRecordDate(TQrex& archive);
 
 // A whole number within [min, max]; TUsageError naming `what` otherwise.
 std::int32_t ParseNumber(const std::string& text, const char* what, std::int32_t min, std::int32_t max);

@@ -1,9 +1,15 @@
 // Commands that write: create, add, remove, rename, swap, sort.
+#include "tasks/AssetInputs.hpp"
 #include "tasks/Extras.hpp"
 #include "cli/Commands.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <thread>
+#include <cstring>
+#include <memory>
 
 namespace vx {
 
@@ -27,6 +33,26 @@ int RunCreate(const std::vector<std::string>& words) {
 
 namespace {
 
+// Standard input whole, as one record: less than 2 GiB, else an error.
+std::string ReadStandardInput(TBlock& data) {
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return "standard input cannot be read";
+        }
+        if (static_cast<std::int64_t>(bytes.size()) + n > MaxRecordBytes)
+            return "standard input is too big; a record holds less than 2 GiB";
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    data = TBlock::Allocate(static_cast<std::int32_t>(bytes.size()));
+    if (!bytes.empty()) std::memcpy(data.Data.get(), bytes.data(), bytes.size());
+    return {};
+}
+
 // file, image, font or a number 0 to 65535.
 std::uint16_t ParseRecordType(const std::string& text) {
     const std::pair<const char*, TRecordTypeCode> names[] = {{"file", rtFile}, {"image", rtImage}, {"font", rtFont}};
@@ -37,15 +63,70 @@ std::uint16_t ParseRecordType(const std::string& text) {
     throw TUsageError("--type takes file, image, font or a number 0 to 65535, not '" + text + "'");
 }
 
+TKeyStyle KeyStyleOf(const TArgs& args) {
+    if (!args.Has("keys")) return TKeyStyle::Default;
+    const std::string style = args.Value("keys");
+    if (style == "name") return TKeyStyle::Name;
+    if (style == "relative") return TKeyStyle::Relative;
+    throw TUsageError("--keys takes name or relative, not '" + style + "'");
+}
+
 } // namespace
+
+const std::vector<TOptionSpec> TreeOptions = {
+    {"include", 0, true}, {"exclude", 0, true}, {"jobs", 'j', true}};
+
+TInputRules InputRulesOf(const TArgs& args, const std::string& archivePath) {
+    TInputRules rules;
+    rules.Include = args.Values("include");
+    rules.Exclude = args.Values("exclude");
+    rules.SkipFile = archivePath;
+    return rules;
+}
+
+TAddFilesOptions AddOptionsOf(const TArgs& args) {
+    TAddFilesOptions options;
+    if (args.Has("jobs")) {
+        const std::int32_t jobs = ParseIndex(args.Value("jobs"), "--jobs");
+        if (jobs < 1) throw TUsageError("--jobs must be 1 or more");
+        options.Threads = static_cast<unsigned>(jobs);
+    }
+    return options;
+}
 
 int RunAdd(const std::vector<std::string>& words) {
     auto specs = PasswordOptions;
-    specs.push_back({"jobs", 'j', true});
-    specs.push_back({"type", 0, true});
+    specs.insert(specs.end(), TreeOptions.begin(), TreeOptions.end());
+    specs.insert(specs.end(), {{"recursive", 'r', false}, {"keys", 0, true}, {"key", 0, true}, {"type", 0, true}});
     const TArgs args(words, specs);
     args.ExpectPositional(2, SIZE_MAX);
     const std::string& path = args.Positional()[0];
+    const std::vector<std::string> named(args.Positional().begin() + 1, args.Positional().end());
+    TInputRules rules = InputRulesOf(args, path);
+    rules.Recursive = args.Has("recursive");
+    rules.Keys = KeyStyleOf(args);
+    rules.Key = args.Value("key");
+    if (args.Has("key") && rules.Key.empty()) throw TUsageError("--key needs a key that is not empty");
+    if (args.Has("key") && named.size() != 1) throw TUsageError("--key names the key of one input");
+    const bool fromStdin = std::find(named.begin(), named.end(), "-") != named.end();
+    if (fromStdin && !args.Has("key")) throw TUsageError("- (standard input) needs --key KEY");
+    TAddFilesOptions options = AddOptionsOf(args);
+    if (args.Has("type")) options.Type = ParseRecordType(args.Value("type"));
+
+    // Every input is checked before the archive is touched: a failure adds nothing.
+    std::vector<TFileInput> inputs;
+    if (fromStdin) {
+        auto data = std::make_shared<TBlock>();
+        if (std::string error = ReadStandardInput(*data); !error.empty()) {
+            Fail(error);
+            return ExitFailure;
+        }
+        inputs.push_back(TFileInput{"-", rules.Key, data->Size, data});
+    } else if (std::string error = CollectInputs(named, rules, inputs); !error.empty()) {
+        Fail(error + "; nothing added");
+        return ExitFailure;
+    }
+
     TQrex archive;
     // The password first: a refused one must not leave a new archive behind.
     if (!LoadPassword(args, archive)) return ExitFailure;
@@ -53,35 +134,37 @@ int RunAdd(const std::vector<std::string>& words) {
     archive.SetOpenMode(opUpdate);
     // A missing archive is created, as the manager's Open does.
     if (!archive.Open()) {
-        Fail(path + ": " + archive.ErrorText());
+        Fail(ArchiveErrorText(archive, path));
         return ExitFailure;
     }
+    FixRecordDate(archive);
 
-    TAddFilesOptions options;
-    if (args.Has("type")) options.Type = ParseRecordType(args.Value("type"));
-    if (args.Has("jobs")) {
-        const std::int32_t jobs = ParseIndex(args.Value("jobs"), "--jobs");
-        if (jobs < 1) throw TUsageError("--jobs must be 1 or more");
-        options.Threads = static_cast<unsigned>(jobs);
-    }
     TProgressLine progress;
     options.Progress = [&](std::size_t done, std::size_t total, const std::string& name) {
         progress.Show(done, total, name);
     };
-    const std::vector<std::string> files(args.Positional().begin() + 1, args.Positional().end());
-    const TAddFilesResult result = AddFileRecords(archive, files, options);
+    const TAddFilesResult result = AddFileRecords(archive, inputs, options);
     progress.Done();
+    for (std::size_t i = 0; i < result.Added + result.Skipped && i < inputs.size(); ++i) {
+        std::string line = inputs[i].Size == 0 ? "skipped (empty): " : "added: ";
+        line += KeyToUtf8(inputs[i].Key);
+        Detail(line);
+    }
     if (!result.Error.empty()) Fail(result.Error, archive);
-    std::printf("%zu files added.\n", result.Added);
+    char summary[96];
+    std::snprintf(summary, sizeof summary, result.Skipped ? "%zu files added. %zu empty skipped." : "%zu files added.",
+                  result.Added, result.Skipped);
+    Say(summary);
     return result.Error.empty() ? ExitOk : ExitFailure;
 }
 
 int RunRemove(const std::vector<std::string>& words) {
-    const TArgs args(words, {});
-    args.ExpectPositional(2, SIZE_MAX);
+    const TArgs args(words, {{"key-base64", 0, true}});
+    args.ExpectPositional(1, SIZE_MAX);
+    const std::vector<std::string> keys = KeysOf(args, 1);
+    if (keys.empty()) throw TUsageError("missing arguments");
     TQrex archive;
     if (!OpenArchive(archive, args.Positional()[0])) return ExitFailure;
-    const std::vector<std::string> keys(args.Positional().begin() + 1, args.Positional().end());
     if (!RecordsExist(archive, keys, "; nothing removed")) return ExitFailure;
     if (!archive.RemoveRecords(keys)) {
         for (const auto& key : keys) {

@@ -1,6 +1,7 @@
 // Commands that look at an archive: list, info, verify.
 #include "tasks/Extras.hpp"
 #include "tasks/RecordPreview.hpp"
+#include "coding/VornexaBase64.hpp"
 #include "io/DateTime.hpp"
 #include "cli/Commands.hpp"
 
@@ -71,9 +72,15 @@ void PrintJson(const TQrex& archive) {
         const TRecordInfo& r = *archive.RecordInfo(i);
         out += i ? ",\n  {" : "\n  {";
         out += "\"key\": " + JsonString(KeyToUtf8(r.Key));
+        // A key that is not UTF-8 shows as Latin-1 above; its own bytes
+        // come along so that cat, extract and remove can name it again.
+        if (KeyToUtf8(r.Key) != r.Key)
+            out += ", \"key_base64\": " +
+                   JsonString(Base64EncodeString(reinterpret_cast<const std::uint8_t*>(r.Key.data()),
+                                                 static_cast<int>(r.Key.size())));
         out += ", \"type\": " + std::to_string(r.DataType);
         out += ", \"type_text\": " + JsonString(RecordTypeText(r.DataType));
-        out += ", \"date\": " + JsonString(DateTimeIso(r.DateTime));
+        out += ", \"date\": " + JsonString(DateTimeIsoWithOffset(r.DateTime));
         out += ", \"orig_size\": " + std::to_string(r.OrigSize);
         out += ", \"phys_size\": " + std::to_string(r.PhysSize);
         out += std::string(", \"secure\": ") + (r.Secure ? "true" : "false");
@@ -149,15 +156,14 @@ int RunVerify(const std::vector<std::string>& words) {
                 ++good;
             } else {
                 ++bad;
-                failures.emplace_back(info.Offset, KeyToUtf8(info.Key) + ": bad record (damaged" +
-                                                       (info.Secure ? ", or a wrong password)" : ")"));
+                failures.emplace_back(info.Offset, RecordErrorText(archive, info.Key, info.Secure));
             }
             return true;
         },
         std::max(1u, std::thread::hardware_concurrency()));
     progress.Done();
     if (!read) {
-        Fail(args.Positional()[0] + ": " + archive.ErrorText());
+        Fail(ArchiveErrorText(archive, args.Positional()[0]));
         return ExitFailure;
     }
     std::sort(failures.begin(), failures.end());

@@ -1,10 +1,13 @@
 // Commands that read records out: extract, cat.
 #include "tasks/Extras.hpp"
+#include "tasks/ImageTasks.hpp"
 #include "tasks/RecordExtract.hpp"
 #include "cli/Commands.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -13,27 +16,53 @@
 
 namespace vx {
 
+namespace {
+
+// The folder the user named for -C, with its parents; links on the way are
+// the user's own and are followed.
+bool MakeFolderPath(const std::string& folder) {
+    for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+        const std::string part = folder.substr(0, at);
+        if (!part.empty() && ::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        if (at == std::string::npos) break;
+    }
+    return FolderExists(folder);
+}
+
+} // namespace
+
 int RunExtract(const std::vector<std::string>& words) {
     auto specs = PasswordOptions;
-    specs.push_back({"directory", 'C', true});
+    specs.insert(specs.end(), {{"directory", 'C', true}, {"mkdir", 0, false}, {"key-base64", 0, true}});
     const TArgs args(words, specs);
     args.ExpectPositional(1, SIZE_MAX);
     const std::string& path = args.Positional()[0];
+    if (args.Has("mkdir") && !args.Has("directory")) throw TUsageError("--mkdir makes the folder of -C DIR");
+    const std::vector<std::string> keys = KeysOf(args, 1);
     TQrex archive;
     if (!OpenArchive(archive, path, opReadOnly) || !LoadPassword(args, archive)) return ExitFailure;
+    if (!RecordsExist(archive, keys)) return ExitFailure;
     std::string folder = FolderOf(path);
     if (args.Has("directory")) {
         folder = args.Value("directory");
-        if (!folder.empty() && folder.back() != '/') folder += '/';
+        if (folder.empty()) throw TUsageError("-C needs a folder");
+        if (!FolderExists(folder)) {
+            if (!args.Has("mkdir")) {
+                Fail(folder + ": no such folder (--mkdir makes it)");
+                return ExitFailure;
+            }
+            if (!MakeFolderPath(folder)) {
+                Fail(folder + ": the folder cannot be made");
+                return ExitFailure;
+            }
+        }
+        if (folder.back() != '/') folder += '/';
     }
-    const std::vector<std::string> keys(args.Positional().begin() + 1, args.Positional().end());
-    if (!RecordsExist(archive, keys)) return ExitFailure;
 
     // Records are read and written on every processor; messages come out in
     // the archive's order at the end.
     std::mutex lock;
-    std::atomic<std::size_t> done{0};
-    std::atomic<int> failures{0};
+    std::atomic<std::size_t> done{0}, extracted{0}, failed{0}, skipped{0};
     std::vector<std::pair<std::int32_t, std::string>> messages; // record offset, text
     const std::size_t total = keys.empty() ? static_cast<std::size_t>(archive.RecordCount()) : keys.size();
     TProgressLine progress;
@@ -41,6 +70,12 @@ int RunExtract(const std::vector<std::string>& words) {
         const std::lock_guard guard(lock);
         messages.emplace_back(info.Offset, std::move(text));
     };
+    const auto failure = [&](const TRecordInfo& info, const std::string& text) {
+        ++failed;
+        note(info, "qrex: " + text);
+    };
+    TExtractOptions options;
+    options.AnyImageFormat = true;
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     const bool read = archive.ReadRecords(
         keys,
@@ -49,48 +84,58 @@ int RunExtract(const std::vector<std::string>& words) {
                 const std::lock_guard guard(lock);
                 progress.Show(++done, total, info.Key);
             }
-            const TExtractResult result = ExtractRecordData(folder, info.Key, info.DataType, data);
-            const bool image = info.DataType == rtImage;
+            const TExtractResult result = ExtractRecordData(folder, info.Key, info.DataType, data, options);
             const std::string key = KeyToUtf8(info.Key);
             switch (result.Outcome) {
-            case TExtractOutcome::Written: return true;
-            case TExtractOutcome::Skipped: note(info, "Skipping " + key + "..."); return true;
-            case TExtractOutcome::Refused: note(info, "qrex: " + result.Error); break;
-            case TExtractOutcome::Unreadable:
-                note(info, "qrex: " + key + (image ? ": Failed to extract the image." : ": Failed to extract the file.") +
-                               " If it is password-protected, make sure to give the password.");
+            case TExtractOutcome::Written:
+                ++extracted;
+                note(info, "extracted " + (info.DataType == rtImage ? KeyToUtf8(ImageOutputPath(info.Key)) : key));
                 break;
-            case TExtractOutcome::Failed: note(info, "qrex: " + (image ? key + ": " : std::string()) + result.Error); break;
+            case TExtractOutcome::Skipped:
+                ++skipped;
+                note(info, "Skipping " + key + "...");
+                break;
+            case TExtractOutcome::Refused: failure(info, key + ": " + result.Error); break;
+            case TExtractOutcome::Unreadable: failure(info, RecordErrorText(archive, info.Key, info.Secure)); break;
+            case TExtractOutcome::Failed: failure(info, key + ": " + result.Error); break;
             }
-            ++failures;
             return true;
         },
         threads);
     progress.Done();
     if (!read) {
-        Fail(path + ": " + archive.ErrorText());
+        Fail(ArchiveErrorText(archive, path));
         return ExitFailure;
     }
     std::sort(messages.begin(), messages.end());
-    for (const auto& [offset, text] : messages) std::fprintf(stderr, "%s\n", text.c_str());
-    const int count = static_cast<int>(done.load());
-    std::printf("Extracted %d item(s).\n", count);
-    return failures ? ExitFailure : ExitOk;
+    for (const auto& [offset, text] : messages) {
+        if (text.starts_with("qrex: ")) std::fprintf(stderr, "%s\n", text.c_str());
+        else if (text.starts_with("extracted ")) Detail(text);
+        else if (!Quiet()) std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    std::string summary = "Extracted " + std::to_string(extracted.load()) + " of " + std::to_string(total) + " records";
+    if (failed) summary += "; " + std::to_string(failed.load()) + " failed";
+    if (skipped) summary += "; " + std::to_string(skipped.load()) + " skipped (fonts are not extracted)";
+    Say(summary + ".");
+    return failed ? ExitFailure : ExitOk;
 }
 
 int RunCat(const std::vector<std::string>& words) {
-    const TArgs args(words, PasswordOptions);
-    args.ExpectPositional(2, 2);
-    const std::string& key = args.Positional()[1];
+    auto specs = PasswordOptions;
+    specs.push_back({"key-base64", 0, true});
+    const TArgs args(words, specs);
+    args.ExpectPositional(1, 2);
+    const std::vector<std::string> keys = KeysOf(args, 1);
+    if (keys.size() != 1) throw TUsageError("cat takes one key");
+    const std::string& key = keys[0];
     TQrex archive;
     if (!OpenArchive(archive, args.Positional()[0], opReadOnly) || !LoadPassword(args, archive))
         return ExitFailure;
     if (!RecordsExist(archive, {key})) return ExitFailure;
     TBlock data;
     if (!archive.ReadRecord(key, data)) {
-        Fail(archive.ErrorCode() == TQrexError::WrongPassword && !archive.HasKey()
-                 ? archive.ErrorText() + " (give the password)"
-                 : archive.ErrorText());
+        Fail(archive.ErrorCode() == TQrexError::WrongPassword ? RecordErrorText(archive, key, true)
+                                                              : ArchiveErrorText(archive, args.Positional()[0]));
         return ExitFailure;
     }
     for (std::int64_t done = 0; done < data.Size;) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "cli/CliCommon.hpp"
+#include "tasks/AssetInputs.hpp"
+#include "tasks/Extras.hpp"
 
 #include <string>
 #include <vector>
@@ -19,11 +21,17 @@ struct TCommand {
 
 const std::vector<TCommand>& AllCommands();
 
+// The options that add and sync share, and what they make of them.
+extern const std::vector<TOptionSpec> TreeOptions;
+TInputRules InputRulesOf(const TArgs& args, const std::string& archivePath);
+TAddFilesOptions AddOptionsOf(const TArgs& args);
+
 int RunCreate(const std::vector<std::string>& words);
 int RunList(const std::vector<std::string>& words);
 int RunInfo(const std::vector<std::string>& words);
 int RunVerify(const std::vector<std::string>& words);
 int RunAdd(const std::vector<std::string>& words);
+int RunSync(const std::vector<std::string>& words);
 int RunExtract(const std::vector<std::string>& words);
 int RunCat(const std::vector<std::string>& words);
 int RunRemove(const std::vector<std::string>& words);

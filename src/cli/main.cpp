@@ -18,10 +18,6 @@ const char* const PasswordHelp =
     "  QREX_PASSWORD         the environment variable, when neither option is given\n"
     "  --base64              the password text is Base64 (at most 56 key bytes)\n";
 
-const char* const LockWaitHelp =
-    "Every command:\n"
-    "  --lock-wait SECONDS   wait this long for another program's change of the\n"
-    "                        archive to end (default 2), then fail\n";
 
 // Takes --lock-wait out of the words, wherever it stands before "--", and
 // sets how long every opening of an archive waits for its lock.
@@ -54,15 +50,39 @@ const std::vector<TCommand>& AllCommands() {
         {"create", "ARCHIVE [--force]", "make a new, empty archive",
          "  --force, -f   replace an existing file\n", RunCreate},
         {"list", "ARCHIVE [--json]", "list the records",
-         "  --json        one object per record: key, type, type_text, date, orig_size,\n"
-         "                phys_size, secure, md5\n",
+         "  --json        one object per record: key, type, type_text, date (ISO 8601 with\n"
+         "                the UTC offset), orig_size, phys_size, secure, md5; key_base64\n"
+         "                beside key when the key is not valid UTF-8\n",
          RunList},
-        {"add", "ARCHIVE FILE... [--jobs N] [--type T]", "add files as file records (key: the bare file name)",
+        {"add", "ARCHIVE INPUT... [-r] [--keys name|relative] [--key KEY] [--include GLOB] [--exclude GLOB] [-j N] [--type T]",
+         "add files, folder trees or standard input as file records",
          "Records of the same key are replaced; empty files are skipped. The archive is\n"
-         "created when missing.\n  --jobs N, -j N   compress on N threads (default: one per processor)\n"
-         "  --type T         store under the record type T: file (default), image, font or a\n"
-         "                   number 0 to 65535; image and font payloads must read back as one\n",
+         "created when missing. Every input is checked first: a missing input, a folder\n"
+         "without -r, a file of 2 GiB or more, or two inputs with one key (keys ignore\n"
+         "the case of A to Z) stop the command before anything is added.\n"
+         "  -r, --recursive      pack the files below named folders (links to folders\n"
+         "                       are not followed)\n"
+         "  --keys name          key: the bare file name (the default for named files)\n"
+         "  --keys relative      key: the path below the named folder, with / (the default\n"
+         "                       under -r); for a named file, the path as given\n"
+         "  --key KEY            the key of the one input\n"
+         "  -                    read one record from standard input (needs --key)\n"
+         "  --include GLOB       add only files that match (may be repeated)\n"
+         "  --exclude GLOB       leave out files and folders that match (may be repeated)\n"
+         "                       A GLOB with / matches the whole key, one without the last part.\n"
+         "  --jobs N, -j N       compress on N threads (default: one per processor)\n"
+         "  --type T             store under the record type T: file (default), image, font or\n"
+         "                       a number 0 to 65535; image and font payloads must read back as one\n"
+         "SOURCE_DATE_EPOCH, when set, dates every record written (seconds since 1970, UTC).\n",
          RunAdd},
+        {"sync", "ARCHIVE DIR [--delete] [--include GLOB] [--exclude GLOB] [-j N]",
+         "make the archive hold the files below DIR (keys: paths below DIR)",
+         "Adds new files and replaces records whose size or MD5 differ; unchanged records\n"
+         "stay as they are, so a second run changes nothing. The archive is created when\n"
+         "missing.\n"
+         "  --delete         also remove records that no file below DIR stands for\n"
+         "  --include GLOB, --exclude GLOB, --jobs N: as for add\n",
+         RunSync},
         {"add-image", "ARCHIVE IMAGE [--key KEY] [--pattern WxH] [--texture WxH] [--pad N] [--format F] [--mask RRGGBB] [--tolerance T]",
          "add a BMP, TGA, PNG or JPEG image as a texture set",
          "  --key KEY         the record key (default: the file name with .image, in lower case)\n"
@@ -107,16 +127,24 @@ const std::vector<TCommand>& AllCommands() {
          "                    record NAME.atlas.json (created when missing)\n"
          "  --key NAME        the record name (default: the name of OUT.png without .png)\n",
          RunAtlas},
-        {"extract", "ARCHIVE [KEY...] [-C DIR]", "write file records and images (as PNG) to disk",
+        {"extract", "ARCHIVE [KEY...] [--key-base64 B64] [-C DIR [--mkdir]]", "write file records and images (as PNG) to disk",
          "All records when no key is given, into the archive's folder unless -C DIR.\n"
-         "Image records stored as COLOR_A8R8G8B8 become PNG files of their texture pages.\n", RunExtract},
+         "Keys with / are written into subfolders. Image records become PNG files of\n"
+         "their texture pages, whatever pixel format they are stored in; font records\n"
+         "are skipped.\n"
+         "  -C DIR, --directory DIR  the folder to write into; it must exist\n"
+         "  --mkdir                  make the -C folder (and its parents) when missing\n"
+         "  --key-base64 B64         a key given as Base64 (for keys that are not UTF-8)\n",
+         RunExtract},
         {"preview", "ARCHIVE KEY OUT.png [--page N] [--grid] [--size WxH]", "draw an image or font record into a PNG",
          "  --page N      the texture page, from 1 (default 1)\n"
          "  --grid        frame every pattern cell\n"
          "  --size WxH    the view (default: the page with its frame, or 480x320 for a font)\n",
          RunPreview},
-        {"cat", "ARCHIVE KEY", "write a record's bytes to standard output", "", RunCat},
-        {"remove", "ARCHIVE KEY...", "remove records", "", RunRemove},
+        {"cat", "ARCHIVE KEY | --key-base64 B64", "write a record's bytes to standard output",
+         "  --key-base64 B64   the key as Base64 (as list --json gives it in key_base64)\n", RunCat},
+        {"remove", "ARCHIVE KEY... [--key-base64 B64]", "remove records",
+         "  --key-base64 B64   a key given as Base64 (may be repeated)\n", RunRemove},
         {"rename", "ARCHIVE OLD NEW", "change a record's key", "", RunRename},
         {"swap", "ARCHIVE I J", "exchange the places of records I and J (numbered from 0)", "", RunSwap},
         {"sort", "ARCHIVE", "order the records by type (images, files, fonts)", "", RunSort},
@@ -129,21 +157,46 @@ const std::vector<TCommand>& AllCommands() {
 namespace {
 
 bool TakesPassword(const TCommand& c) {
-    return c.Run == RunAdd || c.Run == RunExtract || c.Run == RunCat || c.Run == RunVerify || c.Run == RunAddImage || c.Run == RunAddFont ||
-           c.Run == RunPreview || c.Run == RunInfo || c.Run == RunAtlas;
+    return c.Run == RunAdd || c.Run == RunSync || c.Run == RunExtract || c.Run == RunCat || c.Run == RunVerify ||
+           c.Run == RunAddImage || c.Run == RunAddFont || c.Run == RunPreview || c.Run == RunInfo || c.Run == RunAtlas;
 }
+
+const char* const CommonHelp =
+    "Every command:\n"
+    "  -q, --quiet     print nothing but errors\n"
+    "  -v, --verbose   name every record as it is done\n"
+    "  --lock-wait SECONDS   wait this long for another program's change of the\n"
+    "                        archive to end (default 2), then fail\n"
+    "  Values follow an option as the next word, attached (-j4) or after = (--jobs=4).\n";
 
 void PrintHelp() {
     std::printf("Usage: qrex COMMAND ARGS...\n\nManages .qrex resource archives.\n\nCommands:\n");
     for (const auto& c : AllCommands()) std::printf("  %-10s %s\n", c.Name, c.Summary);
-    std::printf("\n%s\n%s\n'qrex COMMAND --help' describes one command.\n", PasswordHelp, LockWaitHelp);
+    std::printf("\n%s\n%s\n'qrex help COMMAND' or 'qrex COMMAND --help' describes one command;\n"
+                "'qrex --version' prints the version.\n",
+                CommonHelp, PasswordHelp);
 }
 
 void PrintCommandHelp(const TCommand& c) {
     std::printf("Usage: qrex %s %s\n\n%s.\n", c.Name, c.Synopsis, c.Summary);
     if (*c.Details) std::printf("\n%s", c.Details);
     if (TakesPassword(c)) std::printf("\n%s", PasswordHelp);
-    std::printf("\n%s", LockWaitHelp);
+    std::printf("\n%s", CommonHelp);
+}
+
+const TCommand* FindCommand(const std::string& name) {
+    for (const auto& c : AllCommands())
+        if (name == c.Name) return &c;
+    return nullptr;
+}
+
+int UnknownCommand(const std::string& name) {
+    std::vector<std::string> names;
+    for (const auto& c : AllCommands()) names.emplace_back(c.Name);
+    const std::string nearest = NearestWord(name, names);
+    std::fprintf(stderr, "qrex: unknown command '%s'%s (see qrex --help)\n", name.c_str(),
+                 nearest.empty() ? "" : ("; did you mean '" + nearest + "'?").c_str());
+    return ExitUsage;
 }
 
 } // namespace
@@ -160,30 +213,42 @@ int main(int argc, char** argv) {
         PrintHelp();
         return ExitUsage;
     }
-    if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+    if (words[0] == "--version" || words[0] == "-V") {
+        std::printf("qrex %s\n", VX_VERSION);
+        return ExitOk;
+    }
+    if (words[0] == "--help" || words[0] == "-h" || (words[0] == "help" && words.size() == 1)) {
         PrintHelp();
         return ExitOk;
     }
-    for (const auto& c : AllCommands()) {
-        if (words[0] != c.Name) continue;
-        const std::vector<std::string> given(words.begin() + 1, words.end());
-        for (const auto& w : given) {
-            if (w == "--") break;
-            if (w == "--help" || w == "-h") {
-                PrintCommandHelp(c);
-                return ExitOk;
-            }
-        }
-        try {
-            return c.Run(TakeLockWait(given));
-        } catch (const TUsageError& e) {
-            std::fprintf(stderr, "qrex %s: %s\nUsage: qrex %s %s\n", c.Name, e.what(), c.Name, c.Synopsis);
-            return ExitUsage;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "qrex: %s\n", e.what());
-            return ExitFailure;
+    if (words[0] == "help") {
+        const TCommand* c = FindCommand(words[1]);
+        if (!c) return UnknownCommand(words[1]);
+        PrintCommandHelp(*c);
+        return ExitOk;
+    }
+    if (words[0].starts_with("-")) {
+        std::fprintf(stderr, "qrex: options follow the command: qrex COMMAND %s ... (see qrex --help)\n",
+                     words[0].c_str());
+        return ExitUsage;
+    }
+    const TCommand* c = FindCommand(words[0]);
+    if (!c) return UnknownCommand(words[0]);
+    const std::vector<std::string> rest(words.begin() + 1, words.end());
+    for (const auto& w : rest) {
+        if (w == "--") break;
+        if (w == "--help" || w == "-h") {
+            PrintCommandHelp(*c);
+            return ExitOk;
         }
     }
-    std::fprintf(stderr, "qrex: unknown command '%s' (see qrex --help)\n", words[0].c_str());
-    return ExitUsage;
+    try {
+        return c->Run(TakeLockWait(rest));
+    } catch (const TUsageError& e) {
+        std::fprintf(stderr, "qrex %s: %s\nUsage: qrex %s %s\n", c->Name, e.what(), c->Name, c->Synopsis);
+        return ExitUsage;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qrex: %s\n", e.what());
+        return ExitFailure;
+    }
 }

@@ -72,4 +72,30 @@ std::string DateTimeIso(double value) {
     return text;
 }
 
+std::string DateTimeIsoWithOffset(double value) {
+    const TDateParts p = DecodeDateTime(value);
+    std::tm local{};
+    local.tm_year = p.Year - 1900;
+    local.tm_mon = p.Month - 1;
+    local.tm_mday = p.Day;
+    local.tm_hour = p.Hour;
+    local.tm_min = p.Minute;
+    local.tm_sec = p.Second;
+    local.tm_isdst = -1; // the zone's rule for that date decides
+    long offset = 0;
+    if (const std::time_t at = std::mktime(&local); at != static_cast<std::time_t>(-1)) {
+        std::tm back{};
+        if (localtime_r(&at, &back)) offset = back.tm_gmtoff;
+    }
+    const char sign = offset < 0 ? '-' : '+';
+    const int magnitude = static_cast<int>((offset < 0 ? -offset : offset) % 86400); // zones lie within a day
+    char text[16];
+    std::snprintf(text, sizeof text, "%c%02d:%02d", sign, magnitude / 3600, magnitude / 60 % 60);
+    return DateTimeIso(value) + text;
+}
+
+double DateTimeFromUnixUtc(long long seconds) {
+    return UnixEpochDays + static_cast<double>(seconds) / SecondsPerDay;
+}
+
 }  // namespace vx

@@ -17,5 +17,10 @@ TDateParts DecodeDateTime(double value);
 std::string DateTimeText(double value);
 // "yyyy-mm-ddThh:nn:ss", local time.
 std::string DateTimeIso(double value);
+// ISO 8601 with the local zone's offset at that date: "2026-12-15T13:30:00+01:00".
+std::string DateTimeIsoWithOffset(double value);
+// A date for seconds since 1970-01-01 UTC, as the clock on the wall in UTC
+// shows it: the same stored value in every time zone.
+double DateTimeFromUnixUtc(long long seconds);
 
 }  // namespace vx

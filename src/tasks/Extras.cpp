@@ -2,6 +2,10 @@
 
 #include "io/Streams.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -78,6 +82,11 @@ bool RecordOutputPath(const std::string& folder, const std::string& key, std::st
     }
     path = folder + key;
     return true;
+}
+
+bool FolderExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string ReadFileData(const std::string& path, TBlock& data) {

@@ -23,6 +23,7 @@ std::string AddFileRecord(TQrex& archive, const std::string& path);
 // Where a record is extracted: the folder followed by the key. False when
 // the key would lead out of the folder (a drive, a root, a parent step).
 bool RecordOutputPath(const std::string& folder, const std::string& key, std::string& path);
+bool FolderExists(const std::string& path);
 
 // Reads a whole disk file for a file record; the error texts of AddFileRecord.
 std::string ReadFileData(const std::string& path, TBlock& data);
@@ -54,6 +55,11 @@ struct TAddFilesResult {
     std::size_t Skipped = 0;
 };
 TAddFilesResult AddFileRecords(TQrex& archive, const std::vector<std::string>& paths,
+                               const TAddFilesOptions& options = {});
+// The same for inputs with keys of their own (see AssetInputs.hpp); records
+// are dated by the archive's NewRecordDate.
+struct TFileInput;
+TAddFilesResult AddFileRecords(TQrex& archive, const std::vector<TFileInput>& inputs,
                                const TAddFilesOptions& options = {});
 
 // Passwords as the security dialog takes them: the text's own bytes (one

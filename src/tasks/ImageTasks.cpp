@@ -165,4 +165,27 @@ std::string ExtractImageRecordTo(const TBlock& record, const std::string& folder
     return {};
 }
 
+std::string ExtractImageRecordAsPng(const TBlock& record, const std::string& folder, const std::string& relative) {
+    if (record.Size < TextureSetHeaderSize) return "The image has invalid graphics format.";
+    const TTextureSetHeader h = DecodeTextureSetHeader(record.Data.get());
+    if (h.Format == COLOR_A8R8G8B8) return ExtractImageRecordTo(record, folder, relative);
+    if (!IsValidFormat(h.Format)) return "The image has invalid graphics format.";
+    // Every stored row of every page, converted to 32 bits: the same
+    // picture that a page stored as COLOR_A8R8G8B8 gives.
+    const auto format = static_cast<TColorFormatId>(h.Format);
+    const std::int64_t height = std::int64_t{h.TextureHeight} * h.TextureCount;
+    const std::int64_t rowBytes = std::int64_t{h.TextureWidth} * FormatBytes[format];
+    if (h.TextureWidth < 1 || h.TextureHeight < 1 || h.TextureCount < 1 ||
+        !TBitmapEx::SizeAllowed(h.TextureWidth, height) || rowBytes * height > record.Size - TextureSetHeaderSize)
+        return "The image has invalid graphics format.";
+    TBitmapEx bitmap(h.TextureWidth, static_cast<std::int32_t>(height));
+    const std::uint8_t* row = record.Data.get() + TextureSetHeaderSize;
+    for (std::int32_t y = 0; y < height; ++y, row += rowBytes) ConvertLineTo32(row, bitmap.Scanline(y), h.TextureWidth, format);
+    TMemoryStream png;
+    std::string why;
+    if (!WritePng(png, bitmap, 9) || !WriteFileBelow(folder, relative, png.Memory(), png.Size(), why))
+        return "Failed to save the image.";
+    return {};
+}
+
 }  // namespace vx

@@ -57,12 +57,13 @@ std::string AddImageRecord(TQrex& archive, const TImageOptions& options);
 std::string AddBitmapRecord(TQrex& archive, const TBitmapEx& source, const TImageOptions& options);
 
 // An image record's texture pages as stored (format 5 only), one below
-// the other, as a PNG file at `path` (the record's output path with its
-// extension made ".png").
-// Writes the texture pages as a PNG file at `relative` below `folder`, never
+// the other, as a PNG file. Writes the texture pages as a PNG file at `relative` below `folder`, never
 // through a link (see WriteFileBelow).
 std::string ExtractImageRecordTo(const TBlock& record, const std::string& folder, const std::string& relative);
 std::string ImageOutputPath(const std::string& recordPath);
+// Any stored pixel format: the pages as ReadTextureSet converts them to 32
+// bits; format 5 gives the same file as ExtractImageRecordTo.
+std::string ExtractImageRecordAsPng(const TBlock& record, const std::string& folder, const std::string& relative);
 extern const char* const ExtractImageFailedText;
 extern const char* const ImageWriteFailedText;
 extern const char* const InvalidFormatText;

@@ -7,7 +7,7 @@
 namespace vx {
 
 TExtractResult ExtractRecordData(const std::string& folder, const std::string& key, std::uint32_t type,
-                                 const TBlock* data) {
+                                 const TBlock* data, const TExtractOptions& options) {
     if (type != rtFile && type != rtImage) return {TExtractOutcome::Skipped, {}};
     const bool image = type == rtImage;
     std::string path;
@@ -15,12 +15,15 @@ TExtractResult ExtractRecordData(const std::string& folder, const std::string& k
     if (!RecordOutputPath(folder, key, path))
         return {TExtractOutcome::Refused, OpenForWritingText(image ? ImageOutputPath(key) : key)};
     if (!data) return {TExtractOutcome::Unreadable, image ? ExtractImageFailedText : ExtractFileFailedText};
-    // Every step below the folder is opened without following links, and the
-    // file is written under a temp name and renamed into place: a link
-    // planted in the folder is replaced, never written through, and a failed
-    // write leaves an earlier file whole.
+    // Every step below the folder is opened without following links (the
+    // folders a key names are made as needed), and the file is written under
+    // a temp name and renamed into place: a link planted in the folder is
+    // replaced, never written through, and a failed write leaves an earlier
+    // file whole.
     if (image) {
-        std::string error = ExtractImageRecordTo(*data, folder, ImageOutputPath(key));
+        const std::string relative = ImageOutputPath(key);
+        std::string error = options.AnyImageFormat ? ExtractImageRecordAsPng(*data, folder, relative)
+                                                   : ExtractImageRecordTo(*data, folder, relative);
         if (!error.empty()) return {TExtractOutcome::Failed, std::move(error)};
         return {};
     }

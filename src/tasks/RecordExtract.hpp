@@ -25,11 +25,16 @@ struct TExtractResult {
     std::string Error; // the window's message; empty for Written and Skipped
 };
 
+// What the command-line tool does beyond the window.
+struct TExtractOptions {
+    bool AnyImageFormat = false;  // every image as PNG, the packed pixel formats converted
+};
+
 // Writes the record `key` of type `type` into `folder` (which ends in the
 // path separator or is empty); `data` is its bytes as read, or null when
 // the record could not be read.
 TExtractResult ExtractRecordData(const std::string& folder, const std::string& key, std::uint32_t type,
-                                 const TBlock* data);
+                                 const TBlock* data, const TExtractOptions& options = {});
 // Reads the record first.
 TExtractResult ExtractRecord(TQrex& archive, const std::string& key, const std::string& folder);
 

@@ -1,38 +1,18 @@
 #include "archive/VornexaDb.hpp"
 #include "tasks/FontMaker.hpp"
 #include "imaging/VornexaPNG.hpp"
+#include "cli/QrexRunner.hpp"
 #include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 
 using namespace vx;
 
-namespace {
-
-struct RunResult {
-    int Status;
-    std::string Out;
-};
-
-// Runs qrex through the shell in `dir`; standard error joins standard output when asked.
-RunResult Qrex(const TempDir& dir, const std::string& args, bool withErrors = true, const std::string& env = "") {
-    const std::string command = "cd '" + dir.Path() + "' && " + env + " '" QREX_PATH "' " + args +
-                                (withErrors ? " 2>&1" : " 2>/dev/null");
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-} // namespace
 
 TEST(Cli, ExitStatusesAndUsage) {
     TempDir dir;
@@ -65,7 +45,7 @@ protected:
         ASSERT_EQ(Qrex(Dir, "create A.qrex").Status, 0);
         const RunResult add = Qrex(Dir, "add A.qrex a.txt empty", false);
         ASSERT_EQ(add.Status, 0);
-        ASSERT_EQ(add.Out, "1 files added.\n"); // the empty file is skipped
+        ASSERT_EQ(add.Out, "1 files added. 1 empty skipped.\n");
     }
     TempDir Dir;
 };
@@ -166,7 +146,7 @@ TEST_F(CliPasswords, VerifyNamesRecordsTheKeyDoesNotOpen) {
     EXPECT_EQ(Qrex(Dir, "verify A.qrex --password-file pw").Status, 0);
     const RunResult bad = Qrex(Dir, "verify A.qrex", true, "QREX_PASSWORD=wrong");
     EXPECT_EQ(bad.Status, 1);
-    EXPECT_NE(bad.Out.find("secret.txt: bad record"), std::string::npos);
+    EXPECT_NE(bad.Out.find("record secret.txt: wrong password"), std::string::npos);
 }
 
 TEST_F(CliPasswords, AKeyTooLongIsRefused) {
