@@ -42,43 +42,45 @@ TIconSpec SpecOf(TAppIcon icon) {
 }
 
 // A rounded tile with a letter: plain, but tidy at every size.
+QPixmap DrawnPixmap(const TIconSpec& spec, bool page, int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(size * 0.08, size * 0.08, size * 0.84, size * 0.84);
+    if (page) {
+        // A sheet with a folded corner, for record types.
+        QPainterPath sheet;
+        const qreal fold = size * 0.25;
+        sheet.moveTo(box.left() + size * 0.1, box.top());
+        sheet.lineTo(box.right() - fold, box.top());
+        sheet.lineTo(box.right(), box.top() + fold);
+        sheet.lineTo(box.right(), box.bottom());
+        sheet.lineTo(box.left() + size * 0.1, box.bottom());
+        sheet.closeSubpath();
+        p.setPen(QPen(spec.Color.darker(140), 1));
+        p.setBrush(Qt::white);
+        p.drawPath(sheet);
+        p.setBrush(spec.Color);
+        p.drawRect(QRectF(box.left() + size * 0.22, box.top() + size * 0.45, size * 0.5, size * 0.3));
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(spec.Color);
+        p.drawRoundedRect(box, size * 0.18, size * 0.18);
+        p.setPen(Qt::white);
+        QFont font = p.font();
+        font.setBold(true);
+        font.setPixelSize(static_cast<int>(size * 0.55));
+        p.setFont(font);
+        p.drawText(box, Qt::AlignCenter, QString::fromUtf8(spec.Glyph));
+    }
+    p.end();
+    return pixmap;
+}
+
 QIcon Drawn(const TIconSpec& spec, bool page) {
     QIcon icon;
-    for (const int size : {16, 24, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(size * 0.08, size * 0.08, size * 0.84, size * 0.84);
-        if (page) {
-            // A sheet with a folded corner, for record types.
-            QPainterPath sheet;
-            const qreal fold = size * 0.25;
-            sheet.moveTo(box.left() + size * 0.1, box.top());
-            sheet.lineTo(box.right() - fold, box.top());
-            sheet.lineTo(box.right(), box.top() + fold);
-            sheet.lineTo(box.right(), box.bottom());
-            sheet.lineTo(box.left() + size * 0.1, box.bottom());
-            sheet.closeSubpath();
-            p.setPen(QPen(spec.Color.darker(140), 1));
-            p.setBrush(Qt::white);
-            p.drawPath(sheet);
-            p.setBrush(spec.Color);
-            p.drawRect(QRectF(box.left() + size * 0.22, box.top() + size * 0.45, size * 0.5, size * 0.3));
-        } else {
-            p.setPen(Qt::NoPen);
-            p.setBrush(spec.Color);
-            p.drawRoundedRect(box, size * 0.18, size * 0.18);
-            p.setPen(Qt::white);
-            QFont font = p.font();
-            font.setBold(true);
-            font.setPixelSize(static_cast<int>(size * 0.55));
-            p.setFont(font);
-            p.drawText(box, Qt::AlignCenter, QString::fromUtf8(spec.Glyph));
-        }
-        p.end();
-        icon.addPixmap(pixmap);
-    }
+    for (const int size : {16, 24, 32, 48}) icon.addPixmap(DrawnPixmap(spec, page, size));
     return icon;
 }
 
@@ -101,6 +103,14 @@ QIcon AppIcon(TAppIcon icon) {
     const TIconSpec spec = SpecOf(icon);
     const bool page = icon == TAppIcon::RecordFile || icon == TAppIcon::RecordImage || icon == TAppIcon::RecordFont;
     return QIcon::fromTheme(QString::fromLatin1(spec.ThemeName), Drawn(spec, page));
+}
+
+QPixmap ProgramIconPixmap(int size) { return DrawnPixmap(SpecOf(TAppIcon::Application), false, size); }
+
+QIcon ProgramIcon() {
+    QIcon drawn;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) drawn.addPixmap(ProgramIconPixmap(size));
+    return QIcon::fromTheme(QStringLiteral("vornexa-manager"), drawn);
 }
 
 }  // namespace vx

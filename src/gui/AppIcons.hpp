@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 namespace vx {
@@ -13,5 +14,11 @@ enum class TAppIcon {
 };
 
 QIcon AppIcon(TAppIcon icon);
+
+// The program's own icon as drawn here, at one size: the source of the
+// installed hicolor icons and the window icon.
+QPixmap ProgramIconPixmap(int size);
+// The installed icon "vornexa-manager" when the desktop has it, else drawn.
+QIcon ProgramIcon();
 
 }  // namespace vx

@@ -73,7 +73,8 @@ public:
     // The program that the shell registration names, and the data folder it
     // writes to (empty: the user's XDG data folder).
     QString ProgramPath;
-    QString DataHome;
+    QString DataHome;    // $XDG_DATA_HOME when empty
+    QString ConfigHome;  // $XDG_CONFIG_HOME when empty
 
 signals:
     // Every status text as it is shown, before the window repaints.

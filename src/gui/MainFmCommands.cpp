@@ -205,7 +205,9 @@ void TMainForm::SortButtonClick() {
 
 void TMainForm::RegisterButtonClick() {
     const std::string dataHome = DataHome.isEmpty() ? DefaultDataHome() : ToStdString(DataHome);
-    if (const std::string error = RegisterQrexExtension(ToStdString(ProgramPath), dataHome); !error.empty()) {
+    const std::string configHome = ConfigHome.isEmpty() ? DefaultConfigHome() : ToStdString(ConfigHome);
+    if (const std::string error = RegisterQrexExtension(ToStdString(ProgramPath), dataHome, configHome);
+        !error.empty()) {
         FDialogs.Error(this, ToQString(error));
         return;
     }

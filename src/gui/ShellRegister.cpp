@@ -1,5 +1,7 @@
 #include "gui/ShellRegister.hpp"
 
+#include "gui/MimePackage.hpp"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,24 +63,70 @@ std::string DesktopQuoted(const std::string& path) {
     return quoted + "\"";
 }
 
-void RunQuietly(const std::vector<std::string>& command) {
+// Runs a desktop tool with some variables of the environment set; its exit
+// status, or -1 when it could not run. The environment is made before the
+// fork: the child only execs.
+int RunQuietly(const std::vector<std::string>& command, const std::vector<std::string>& environment = {}) {
+    std::vector<std::string> variables = environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool overridden = false;
+        for (const auto& v : environment) overridden = overridden || v.starts_with(name);
+        if (!overridden) variables.push_back(entry);
+    }
+    std::vector<char*> argv, envp;
+    for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& v : variables) envp.push_back(const_cast<char*>(v.c_str()));
+    envp.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        std::vector<char*> argv;
-        for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
         const int null = ::open("/dev/null", O_WRONLY);
         if (null >= 0) {
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
         }
-        execvp(argv[0], argv.data());
+        execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
-    if (pid > 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
+    if (pid < 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+constexpr const char* DefaultEntry = "application/x-qrex=vornexa-manager.desktop";
+
+// What xdg-mime default writes, for a desktop without xdg-utils: the entry
+// in the [Default Applications] section, replacing an older one.
+bool WriteDefaultApplication(const std::string& listPath) {
+    std::ifstream in(listPath);
+    std::string text, line, section;
+    bool placed = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[') {
+            if (section == "[Default Applications]" && !placed) {
+                text += std::string(DefaultEntry) + "\n";
+                placed = true;
+            }
+            section = line;
+        } else if (section == "[Default Applications]" && line.rfind("application/x-qrex=", 0) == 0) {
+            continue; // replaced below
+        }
+        text += line + "\n";
     }
+    if (section == "[Default Applications]" && !placed) {
+        text += std::string(DefaultEntry) + "\n";
+        placed = true;
+    }
+    if (!placed) text += "[Default Applications]\n" + std::string(DefaultEntry) + "\n";
+    return WriteWhole(listPath, text);
 }
 
 } // namespace
@@ -89,62 +137,47 @@ std::string DefaultDataHome() {
     return std::string(home ? home : "") + "/.local/share";
 }
 
-std::string RegisterQrexExtension(const std::string& programPath, const std::string& dataHome) {
+std::string DefaultConfigHome() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.config";
+}
+
+std::string RegisterQrexExtension(const std::string& programPath, const std::string& dataHome,
+                                  const std::string& configHome) {
     const auto entries = QrexShellEntries(programPath);
     const std::string mimeFolder = dataHome + "/mime/packages";
     const std::string appFolder = dataHome + "/applications";
 
     // .qrex and Qrex: the MIME type, with the type's comment.
     if (!MakeFolders(mimeFolder)) return "Failed to create key " + entries[0].Key;
-    const std::string mime = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                             "  <mime-type type=\"application/x-qrex\">\n"
-                             "    <comment>" + entries[1].Value + "</comment>\n"
-                             "    <glob pattern=\"*.qrex\"/>\n"
-                             "  </mime-type>\n"
-                             "</mime-info>\n";
-    if (!WriteWhole(mimeFolder + "/vornexa-qrex.xml", mime)) return "Failed to set data for ''";
+    if (!WriteWhole(mimeFolder + "/vornexa-qrex.xml", QrexMimePackage)) return "Failed to set data for ''";
 
-    // DefaultIcon, Shell, Default_Action and its command: the desktop entry.
+    // DefaultIcon, Shell, Default_Action and its command: the desktop entry,
+    // with the icon that the package installs under its name.
     if (!MakeFolders(appFolder)) return "Failed to create key " + entries[2].Key;
     const std::string desktop = "[Desktop Entry]\n"
                                 "Type=Application\n"
                                 "Name=Vornexa Manager\n"
                                 "Comment=" + entries[4].Value + "\n"
                                 "Exec=" + DesktopQuoted(programPath) + " %f\n"
-                                "Icon=" + programPath + "\n"
+                                "Icon=vornexa-manager\n"
                                 "MimeType=application/x-qrex;\n"
                                 "Terminal=false\n"
                                 "Categories=Development;\n";
     if (!WriteWhole(appFolder + "/vornexa-manager.desktop", desktop)) return "Failed to set data for ''";
-
-    // The default application for the type.
-    const std::string listPath = appFolder + "/mimeapps.list";
-    std::ifstream in(listPath);
-    std::string text, line, section;
-    bool placed = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line[0] == '[') {
-            if (section == "[Default Applications]" && !placed) {
-                text += "application/x-qrex=vornexa-manager.desktop\n";
-                placed = true;
-            }
-            section = line;
-        } else if (section == "[Default Applications]" && line.rfind("application/x-qrex=", 0) == 0) {
-            continue; // replaced below
-        }
-        text += line + "\n";
-    }
-    if (section == "[Default Applications]" && !placed) {
-        text += "application/x-qrex=vornexa-manager.desktop\n";
-        placed = true;
-    }
-    if (!placed) text += "[Default Applications]\napplication/x-qrex=vornexa-manager.desktop\n";
-    if (!WriteWhole(listPath, text)) return "Failed to set data for ''";
-
-    // Refresh the desktop's caches when their tools are installed.
     RunQuietly({"update-mime-database", dataHome + "/mime"});
     RunQuietly({"update-desktop-database", appFolder});
+
+    // The default application: through xdg-mime, which knows the desktop in
+    // use; written by hand where xdg-utils is missing or wrote elsewhere.
+    if (!MakeFolders(configHome)) return "Failed to create key " + entries[5].Key;
+    const std::string listPath = configHome + "/mimeapps.list";
+    RunQuietly({"xdg-mime", "default", "vornexa-manager.desktop", "application/x-qrex"},
+               {"XDG_CONFIG_HOME=" + configHome, "XDG_DATA_HOME=" + dataHome});
+    if (ReadWhole(listPath).find(std::string(DefaultEntry) + "\n") == std::string::npos &&
+        !WriteDefaultApplication(listPath))
+        return "Failed to set data for ''";
     return {};
 }
 

@@ -1,7 +1,9 @@
 // Registering the .qrex extension with the desktop: on Linux the
-// freedesktop files under $XDG_DATA_HOME (a shared-mime-info package, a
-// .desktop entry and the default-application entry). Error texts as the
-// registry of the original platform reports them.
+// freedesktop files under $XDG_DATA_HOME (a shared-mime-info package that
+// knows archives by their magic and their extension, a .desktop entry that
+// names the installed icon) and the default application, set through
+// xdg-mime in $XDG_CONFIG_HOME/mimeapps.list. Error texts as the registry
+// of the original platform reports them.
 #pragma once
 
 #include <string>
@@ -18,8 +20,11 @@ struct TShellEntry {
 std::vector<TShellEntry> QrexShellEntries(const std::string& programPath);
 // Writes the association for the program; empty on success, else
 // "Failed to create key %s" or "Failed to set data for '%s'".
-std::string RegisterQrexExtension(const std::string& programPath, const std::string& dataHome);
+std::string RegisterQrexExtension(const std::string& programPath, const std::string& dataHome,
+                                  const std::string& configHome);
 // $XDG_DATA_HOME, or ~/.local/share.
 std::string DefaultDataHome();
+// $XDG_CONFIG_HOME, or ~/.config.
+std::string DefaultConfigHome();
 
 }  // namespace vx

@@ -1,6 +1,7 @@
 // vornexa-manager: the desktop manager of .qrex archives.
 //   vornexa-manager [ARCHIVE]          open ARCHIVE at start
 //   vornexa-manager --screenshot DIR   render every window into DIR and exit
+#include "gui/AppIcons.hpp"
 #include "gui/Dialogs.hpp"
 #include "gui/MainFm.hpp"
 #include "gui/Screenshots.hpp"
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vornexa Manager"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vornexa Manager"));
+    // The desktop matches the window to the installed entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vornexa-manager"));
+    QApplication::setWindowIcon(ProgramIcon());
     std::setlocale(LC_NUMERIC, ""); // the size texts group digits as the user's locale does
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() >= 3 && arguments[1] == QStringLiteral("--screenshot")) return RenderScreenshots(arguments[2]);

@@ -3,6 +3,8 @@
 #include "support/TempDir.hpp"
 #include "support/FakeDialogs.hpp"
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -61,6 +63,7 @@ private slots:
         Dialogs = new TFakeDialogs;
         Form = new TMainForm(*Dialogs);
         Form->DataHome = Q(*Dir / "xdg");
+        Form->ConfigHome = Q(*Dir / "config");
     }
     void cleanup() {
         delete Form;
@@ -255,6 +258,10 @@ private slots:
 
     void registerWritesTheDesktopFiles() {
         Form->ProgramPath = QStringLiteral("/opt/my tools/vornexa-manager");
+        // An earlier choice of another program gives way; other entries stay.
+        ::mkdir((*Dir / "config").c_str(), 0755);
+        WriteText(*Dir / "config/mimeapps.list",
+                  "[Default Applications]\napplication/x-qrex=other.desktop\ntext/plain=editor.desktop\n");
         Form->RegisterButtonClick();
         Form->RegisterButtonClick();
         QCOMPARE(Dialogs->Shown, (QStringList{"info: Qrex extensions are now registered with this application.",
@@ -262,12 +269,15 @@ private slots:
         std::ifstream desktop(*Dir / "xdg/applications/vornexa-manager.desktop");
         const std::string text((std::istreambuf_iterator<char>(desktop)), std::istreambuf_iterator<char>());
         QVERIFY(text.find("Exec=\"/opt/my tools/vornexa-manager\" %f") != std::string::npos);
+        QVERIFY(text.find("Icon=vornexa-manager\n") != std::string::npos);
         std::ifstream mime(*Dir / "xdg/mime/packages/vornexa-qrex.xml");
         const std::string xml((std::istreambuf_iterator<char>(mime)), std::istreambuf_iterator<char>());
         QVERIFY(xml.find("<comment>Vornexa Secure Database file</comment>") != std::string::npos);
-        std::ifstream list(*Dir / "xdg/applications/mimeapps.list");
+        QVERIFY(xml.find("<match type=\"string\" offset=\"0\" value=\"Qrex\"/>") != std::string::npos);
+        std::ifstream list(*Dir / "config/mimeapps.list");
         const std::string apps((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
-        QCOMPARE(Q(apps), QStringLiteral("[Default Applications]\napplication/x-qrex=vornexa-manager.desktop\n"));
+        QCOMPARE(Q(apps), QStringLiteral("[Default Applications]\napplication/x-qrex=vornexa-manager.desktop\n"
+                                         "text/plain=editor.desktop\n"));
     }
 
     void typeTextsAndIcons() {
