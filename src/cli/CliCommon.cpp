@@ -176,21 +176,20 @@ std::string NearestWord(const std::string& word, const std::vector<std::string>&
 
 std::string ArchiveErrorText(const TQrex& archive, const std::string& path) {
     switch (archive.ErrorCode()) {
-    case TQrexError::NotAnArchive: return path + " is not a Qrex archive (" + archive.ErrorText() + ")";
     case TQrexError::Damaged: return path + " is damaged: " + archive.ErrorText();
     case TQrexError::Locked: return path + " is locked: another program is using it; try again when it has finished";
     case TQrexError::Missing: return path + ": no such archive";
-    default: break;
+    default: break; // the core's words name the rest, "not an archive" among them
     }
     return path + ": " + (archive.ErrorText().empty() ? std::string("cannot read the archive") : archive.ErrorText());
 }
 
 std::string RecordErrorText(const TQrex& archive, const std::string& key, bool secure) {
-    const std::string shown = KeyToUtf8(key);
-    if (!secure) return shown + ": the record is damaged";
-    if (!archive.HasKey())
-        return shown + " is encrypted: give its password (--password-file FILE, QREX_PASSWORD or --ask-password)";
-    return shown + ": wrong password (or the record is damaged)";
+    // The words of the container's own record failures, with what to do.
+    const std::string shown = "record " + KeyToUtf8(key) + ": ";
+    if (!secure) return shown + "damaged record";
+    if (!archive.HasKey()) return shown + "it is encrypted and no password is set (give the password)";
+    return shown + "wrong password or damaged record";
 }
 
 std::vector<std::string> KeysOf(const TArgs& args, std::size_t firstPositional) {

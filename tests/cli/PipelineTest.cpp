@@ -206,11 +206,12 @@ TEST(CliPipeline, ErrorsScriptsCanTellApart) {
         const char* Message;
     };
     const TErrorCase cases[] = {
-        {"list notes.txt", "", "qrex: notes.txt is not a Qrex archive\n"},
-        {"list D.qrex", "", "qrex: D.qrex: the archive is damaged: the key table lies outside the file\n"},
-        {"cat A.qrex secret.txt", "", "qrex: secret.txt is encrypted: give its password"},
-        {"cat A.qrex secret.txt", "QREX_PASSWORD=wrong", "qrex: secret.txt: wrong password"},
-        {"extract A.qrex -C .", "QREX_PASSWORD=wrong", "qrex: secret.txt: wrong password"},
+        {"list notes.txt", "", "qrex: notes.txt: not an archive"},
+        {"list D.qrex", "", "qrex: D.qrex is damaged: key table lies past the end of the file\n"},
+        {"cat A.qrex secret.txt", "", "qrex: record secret.txt: it is encrypted and no password is set"},
+        {"extract A.qrex -C .", "", "qrex: record secret.txt: it is encrypted and no password is set"},
+        {"cat A.qrex secret.txt", "QREX_PASSWORD=wrong", "qrex: record secret.txt: wrong password"},
+        {"extract A.qrex -C .", "QREX_PASSWORD=wrong", "qrex: record secret.txt: wrong password"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Args) + " " + c.Env);
