@@ -130,6 +130,7 @@ int RunAdd(const std::vector<std::string>& words) {
     TQrex archive;
     // The password first: a refused one must not leave a new archive behind.
     if (!LoadPassword(args, archive)) return ExitFailure;
+    FixRecordDate(archive);
     archive.SetFileName(path);
     archive.SetOpenMode(opUpdate);
     // A missing archive is created, as the manager's Open does.
@@ -137,7 +138,6 @@ int RunAdd(const std::vector<std::string>& words) {
         Fail(ArchiveErrorText(archive, path));
         return ExitFailure;
     }
-    FixRecordDate(archive);
 
     TProgressLine progress;
     options.Progress = [&](std::size_t done, std::size_t total, const std::string& name) {

@@ -29,13 +29,13 @@ int RunSync(const std::vector<std::string>& words) {
     TQrex archive;
     // The password first: a refused one must not leave a new archive behind.
     if (!LoadPassword(args, archive)) return ExitFailure;
+    FixRecordDate(archive);
     archive.SetFileName(path);
     archive.SetOpenMode(opUpdate);
     if (!archive.Open()) {
         Fail(ArchiveErrorText(archive, path));
         return ExitFailure;
     }
-    FixRecordDate(archive);
     TSyncPlan plan;
     if (std::string error = PlanSync(archive, inputs, plan); !error.empty()) {
         Fail(error + "; nothing changed");
