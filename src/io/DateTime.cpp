@@ -40,13 +40,14 @@ TDateParts DecodeDateTime(double value) {
     // Years 1 to 9999 span days -693593 to 2958465.
     if (!std::isfinite(value) || value < -693593.0) value = -693593.0;
     if (value > 2958465.99999) value = 2958465.99999;
-    // Whole milliseconds, rounded, as a clock would show them.
-    const auto totalMs = static_cast<long long>(std::llround((value - UnixEpochDays) * SecondsPerDay * 1000.0));
-    long long days = totalMs / 86400000;
-    long long msOfDay = totalMs % 86400000;
-    if (msOfDay < 0) {
-        msOfDay += 86400000;
-        --days;
+    // The whole part counts days and the fraction is the time of day, also before the
+    // epoch: -1.5 is 29 December 1899 at noon, not a day and a half before midnight.
+    const double whole = std::trunc(value);
+    long long msOfDay = std::llround(std::fabs(value - whole) * SecondsPerDay * 1000.0);
+    long long days = static_cast<long long>(whole) - static_cast<long long>(UnixEpochDays);
+    if (msOfDay >= 86400000) { // rounded up to the next midnight
+        msOfDay -= 86400000;
+        ++days;
     }
     TDateParts parts{};
     CivilFromDays(days, parts.Year, parts.Month, parts.Day);

@@ -31,6 +31,11 @@ TEST_F(ArchiveTest, DateEncoding) {
     EXPECT_EQ(DateTimeText(38353.5), "01-01-2005, 12:00");
     EXPECT_EQ(DateTimeText(38416.0 + 17.0 / 24 + 4.0 / 1440), "05-03-2005, 17:04");
     EXPECT_EQ(DateTimeIso(38353.5), "2005-01-01T12:00:00");
+    // Before the epoch the whole part is still the day and the fraction the time of day.
+    EXPECT_EQ(DateTimeText(-1.5), "29-12-1899, 12:00");
+    EXPECT_EQ(DateTimeText(-0.25), "30-12-1899, 06:00");
+    EXPECT_EQ(DateTimeIso(-2.75), "1899-12-28T18:00:00");
+    EXPECT_EQ(DateTimeText(-1.0 - 0.9999999999), "30-12-1899, 00:00"); // rounds up to midnight
 }
 
 TEST_F(ArchiveTest, QueriesOutOfRange) {
