@@ -152,6 +152,18 @@ bool ReadBmp(const std::uint8_t* data, std::size_t size, TBitmapEx& bitmap) {
         } else if (bits == 16) {
             masks[0] = 0x7C00; masks[1] = 0x03E0; masks[2] = 0x001F; masks[3] = 0;
         }
+        if (bits == 16) {
+            masks[3] = 0; // 16-bit files load opaque, whatever alpha mask their header carries
+        } else if (bits == 32 && masks[3] == 0) {
+            // A 32-bit file keeps its fourth byte as alpha, also when the header names no
+            // alpha mask: the byte the colour masks leave free.
+            const std::uint32_t colour = masks[0] | masks[1] | masks[2];
+            for (std::uint32_t byte = 0xFF000000u; byte != 0; byte >>= 8)
+                if ((colour & byte) == 0) {
+                    masks[3] = byte;
+                    break;
+                }
+        }
         const TMaskChannel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
         for (std::size_t row = 0; row < h; ++row) {
             const std::uint8_t* src = pixels + row * stride;

@@ -28,6 +28,22 @@ void OnError(j_common_ptr info) {
 }
 void OnMessage(j_common_ptr, int) {} // warnings are not shown
 
+std::uint32_t InkProduct(std::uint32_t a, std::uint32_t b) { return (a * b + 127) / 255; }
+
+// Converts a row of C, M, Y, K bytes into opaque pixels where it lies. Files with an
+// Adobe marker store the inks inverted (0 is full ink), as the tools that write them do.
+void InksToPixels(std::uint32_t* row, std::int32_t width, bool inverted) {
+    auto* bytes = reinterpret_cast<std::uint8_t*>(row);
+    for (std::int32_t x = 0; x < width; ++x) {
+        const std::uint8_t* p = bytes + 4 * x;
+        std::uint32_t c = p[0], m = p[1], y = p[2], k = p[3];
+        if (!inverted) {
+            c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k;
+        }
+        row[x] = 0xFF000000u | (InkProduct(c, k) << 16) | (InkProduct(m, k) << 8) | InkProduct(y, k);
+    }
+}
+
 // Decodes into `pixels`; the caller owns every buffer, so that the jump
 // out of libjpeg skips no destructor.
 bool Decode(const std::uint8_t* data, std::size_t size, TBitmapEx& image) {
@@ -43,7 +59,11 @@ bool Decode(const std::uint8_t* data, std::size_t size, TBitmapEx& image) {
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_EXT_BGRA; // libjpeg-turbo writes our pixel order directly
+    // Four-component files (CMYK, or YCCK that libjpeg turns into CMYK) come out as ink
+    // values that we turn into RGB ourselves; everything else libjpeg-turbo writes in our
+    // pixel order directly.
+    const bool inks = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = inks ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_calc_output_dimensions(&cinfo);
     if (!TBitmapEx::SizeAllowed(cinfo.output_width, cinfo.output_height) ||
         // A JPEG cannot code more than a few thousand pixels per byte.
@@ -54,9 +74,13 @@ bool Decode(const std::uint8_t* data, std::size_t size, TBitmapEx& image) {
     }
     jpeg_start_decompress(&cinfo);
     image.Allocate(static_cast<std::int32_t>(cinfo.output_width), static_cast<std::int32_t>(cinfo.output_height));
+    // Ink values are four bytes a pixel as well, so each row is decoded in place and
+    // converted where it lies.
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW target = reinterpret_cast<JSAMPROW>(image.Scanline(static_cast<std::int32_t>(cinfo.output_scanline)));
+        const auto row = static_cast<std::int32_t>(cinfo.output_scanline);
+        JSAMPROW target = reinterpret_cast<JSAMPROW>(image.Scanline(row));
         jpeg_read_scanlines(&cinfo, &target, 1);
+        if (inks) InksToPixels(image.Scanline(row), image.Width(), cinfo.saw_Adobe_marker);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);

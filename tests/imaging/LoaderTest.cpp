@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstring>
+
+#include <jpeglib.h>
 
 using namespace vx;
 
@@ -150,6 +154,71 @@ TEST(Loaders, BmpVariants) {
     }
 }
 
+namespace {
+// A one-row BMP of 16- or 32-bit values with colour masks: in a 40-byte header followed by
+// the masks (BI_BITFIELDS, or BI_ALPHABITFIELDS when an alpha mask is given), or inside a
+// 108-byte header as image editors write them.
+std::vector<std::uint8_t> MaskedBmp(int bits, std::uint32_t headerSize, std::array<std::uint32_t, 4> masks,
+                                    const std::vector<std::uint32_t>& values) {
+    std::vector<std::uint8_t> f;
+    const auto put = [&](std::uint32_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k) f.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    };
+    const bool afterHeader = headerSize == 40;
+    const std::uint32_t maskBytes = afterHeader ? (masks[3] ? 16 : 12) : 0;
+    const auto rowBytes = static_cast<std::uint32_t>((values.size() * static_cast<std::size_t>(bits) / 8 + 3) / 4 * 4);
+    const std::uint32_t offset = 14 + headerSize + maskBytes;
+    put('B' | ('M' << 8), 2);
+    put(offset + rowBytes, 4);
+    put(0, 4);
+    put(offset, 4);
+    put(headerSize, 4);
+    put(static_cast<std::uint32_t>(values.size()), 4);
+    put(1, 4);
+    put(1, 2);
+    put(static_cast<std::uint32_t>(bits), 2);
+    put(afterHeader && masks[3] ? 6 : 3, 4);
+    for (int i = 0; i < 5; ++i) put(0, 4);
+    for (std::uint32_t m = 0; m < (afterHeader ? maskBytes / 4 : 4); ++m) put(masks[m], 4);
+    while (f.size() < offset) f.push_back(0);
+    for (auto v : values) put(v, bits / 8);
+    while (f.size() < offset + rowBytes) f.push_back(0);
+    return f;
+}
+} // namespace
+
+// 16-bit files load opaque whatever alpha mask they carry; 32-bit files keep their fourth
+// byte, named by an alpha mask or left free by the colour masks.
+TEST(Loaders, BmpMaskedAlpha) {
+    struct Case {
+        const char* Name;
+        int Bits;
+        std::uint32_t HeaderSize;
+        std::array<std::uint32_t, 4> Masks;
+        std::vector<std::uint32_t> Values, Expected;
+    };
+    const Case cases[] = {
+        {"ARGB1555, 108-byte header", 16, 108, {0x7C00, 0x03E0, 0x001F, 0x8000}, {0x7C00, 0x83E0},
+         {0xFFFF0000, 0xFF00FF00}},
+        {"ARGB4444, 108-byte header", 16, 108, {0x0F00, 0x00F0, 0x000F, 0xF000}, {0x0F00, 0x00F0},
+         {0xFFFF0000, 0xFF00FF00}},
+        {"ARGB1555, alpha bit-fields", 16, 40, {0x7C00, 0x03E0, 0x001F, 0x8000}, {0x001F}, {0xFF0000FF}},
+        {"32-bit bit-fields, no alpha mask", 32, 40, {0xFF0000, 0xFF00, 0xFF, 0}, {0x80112233, 0x00445566},
+         {0x80112233, 0x00445566}},
+        {"32-bit RGBA bit-fields, no alpha mask", 32, 40, {0xFF000000, 0xFF0000, 0xFF00, 0}, {0x11223380},
+         {0x80112233}},
+        {"32-bit, 108-byte header with alpha mask", 32, 108, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {0x40112233},
+         {0x40112233}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto bytes = MaskedBmp(c.Bits, c.HeaderSize, c.Masks, c.Values);
+        TBitmapEx b;
+        ASSERT_TRUE(ReadBmp(bytes.data(), bytes.size(), b));
+        EXPECT_EQ(PixelsOf(b), c.Expected);
+    }
+}
+
 TEST(Loaders, PngAlphaRulesAndRoundTrip) {
     TBitmapEx b;
     ASSERT_TRUE(LoadImageFile(Data + "/pal-trns.png", b));
@@ -215,4 +284,66 @@ TEST(Loaders, AFailedLoadSaysWhy) {
     TBitmapEx b;
     ASSERT_TRUE(LoadImageFile(Data + "/photo.jpg", b));
     EXPECT_EQ(ImageErrorText(), ""); // a success leaves no reason behind
+}
+
+namespace {
+// Encodes two 8x8 blocks of the given ink values (C, M, Y, K) as a four-component JPEG:
+// plain inks without an Adobe marker, or inverted inks with one (as CMYK or YCCK), the way
+// print tools write them.
+enum class TInks { Plain, AdobeInverted, AdobeYcck };
+std::vector<std::uint8_t> CmykJpeg(const std::array<std::uint8_t, 4> (&blocks)[2], TInks kind) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = 16;
+    cinfo.image_height = 8;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, kind == TInks::AdobeYcck ? JCS_YCCK : JCS_CMYK);
+    cinfo.write_Adobe_marker = kind == TInks::Plain ? FALSE : TRUE;
+    for (int c = 0; c < 4; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1; // sharp block edges
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row(16 * 4);
+    for (int x = 0; x < 16; ++x)
+        for (int k = 0; k < 4; ++k) {
+            const std::uint8_t ink = blocks[x / 8][static_cast<std::size_t>(k)];
+            row[static_cast<std::size_t>(4 * x + k)] = kind == TInks::Plain ? ink : static_cast<std::uint8_t>(255 - ink);
+        }
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&cinfo, &line, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<std::uint8_t> bytes(out, out + size);
+    std::free(out);
+    return bytes;
+}
+} // namespace
+
+TEST(Loaders, JpegOfFourComponentsDecodesToRgb) {
+    // Red (no cyan or black), and a grey of half black.
+    const std::array<std::uint8_t, 4> blocks[2] = {{0, 255, 255, 0}, {0, 0, 0, 128}};
+    const std::uint32_t expected[2] = {0xFFFF0000, 0xFF7F7F7F};
+    const std::pair<const char*, TInks> kinds[] = {
+        {"plain CMYK", TInks::Plain}, {"Adobe CMYK", TInks::AdobeInverted}, {"Adobe YCCK", TInks::AdobeYcck}};
+    for (const auto& [name, kind] : kinds) {
+        SCOPED_TRACE(name);
+        const auto bytes = CmykJpeg(blocks, kind);
+        TBitmapEx b;
+        ASSERT_TRUE(ReadJpegBytes(bytes.data(), bytes.size(), b));
+        ASSERT_EQ(b.Width(), 16);
+        for (const std::int32_t x : {0, 5, 8, 15})
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int got = static_cast<int>(b.Pixel(x, 3) >> shift & 255);
+                const int want = static_cast<int>(expected[x / 8] >> shift & 255);
+                EXPECT_NEAR(got, want, 3) << "x " << x << " byte " << shift / 8;
+            }
+    }
 }
