@@ -38,12 +38,17 @@ int TBitmapFont::GlyphOf(unsigned char c) const {
                                                                                                : -1;
 }
 
+std::int32_t TBitmapFont::Advance(int glyph) const {
+    return ClampToInt32(std::int64_t{Glyphs[static_cast<std::size_t>(glyph)].Width} + Spacing);
+}
+
 std::int32_t TBitmapFont::TextWidth(const std::string& text) const {
-    std::int32_t width = 0;
+    // Glyph widths come from the record: the sum is kept wide and clamped after every
+    // glyph, so a hostile table measures as very wide (or very negative), never wrapped.
+    std::int64_t width = 0;
     for (const char c : text)
-        if (const int g = GlyphOf(static_cast<unsigned char>(c)); g >= 0)
-            width += Glyphs[static_cast<std::size_t>(g)].Width + Spacing;
-    return width;
+        if (const int g = GlyphOf(static_cast<unsigned char>(c)); g >= 0) width = ClampToInt32(width + Advance(g));
+    return static_cast<std::int32_t>(width);
 }
 
 std::int32_t TBitmapFont::TextHeight(const std::string& text) const {
@@ -57,12 +62,14 @@ std::int32_t TBitmapFont::TextHeight(const std::string& text) const {
 void TBitmapFont::TextOut(const std::string& text, TBitmapEx& dest, std::int32_t x, std::int32_t y,
                           std::uint32_t topColor, std::uint32_t bottomColor) const {
     if (Bitmap.Empty()) return;
-    std::int32_t pen = x;
+    std::int64_t pen = x;
     for (const char c : text) {
         const int g = GlyphOf(static_cast<unsigned char>(c));
         if (g < 0) continue;
-        DrawPatternGradient(dest, Bitmap, PatternSize, pen, y, g, topColor, bottomColor);
-        pen += Glyphs[static_cast<std::size_t>(g)].Width + Spacing;
+        // A pen pushed off the coordinate range stays at its end, where drawing clips away.
+        pen = ClampToInt32(pen);
+        DrawPatternGradient(dest, Bitmap, PatternSize, static_cast<std::int32_t>(pen), y, g, topColor, bottomColor);
+        pen += Advance(g);
     }
 }
 

@@ -38,6 +38,8 @@ public:
 private:
     // The glyph of a character, or -1.
     int GlyphOf(unsigned char c) const;
+    // How far the pen moves after a glyph, clamped to the coordinate range.
+    std::int32_t Advance(int glyph) const;
 };
 
 }  // namespace vx

@@ -22,21 +22,26 @@ TRect2 PatternRect(const TBitmapEx& bitmap, TPoint2 patternSize, std::int32_t in
 }
 
 bool ClipPatternRect(std::int32_t& x, std::int32_t& y, TRect2& srcRect, TPoint2 destSize) {
+    // Wide arithmetic: a position far off the bitmap is clipped away, never wrapped onto it.
+    std::int64_t left = srcRect.Left, top = srcRect.Top;
     if (x < 0) {
-        srcRect.Left -= x;
+        left -= x;
         x = 0;
     }
     if (y < 0) {
-        srcRect.Top -= y;
+        top -= y;
         y = 0;
     }
-    if (srcRect.Left >= srcRect.Right || srcRect.Bottom <= srcRect.Top) return false;
-    std::int32_t w = srcRect.Right - srcRect.Left, h = srcRect.Bottom - srcRect.Top;
-    if (x + w > destSize.X) w = destSize.X - x;
-    if (y + h > destSize.Y) h = destSize.Y - y;
-    srcRect.Right = srcRect.Left + w;
-    srcRect.Bottom = srcRect.Top + h;
-    return srcRect.Right > srcRect.Left && srcRect.Bottom > srcRect.Top;
+    if (left >= srcRect.Right || srcRect.Bottom <= top) return false;
+    std::int64_t w = std::int64_t{srcRect.Right} - left, h = std::int64_t{srcRect.Bottom} - top;
+    if (std::int64_t{x} + w > destSize.X) w = std::int64_t{destSize.X} - x;
+    if (std::int64_t{y} + h > destSize.Y) h = std::int64_t{destSize.Y} - y;
+    if (w <= 0 || h <= 0) return false;
+    srcRect.Left = static_cast<std::int32_t>(left);
+    srcRect.Top = static_cast<std::int32_t>(top);
+    srcRect.Right = static_cast<std::int32_t>(left + w);
+    srcRect.Bottom = static_cast<std::int32_t>(top + h);
+    return true;
 }
 
 void BlendRect(TBitmapEx& dest, const TBitmapEx& source, TPoint2 destPoint, const TRect2& srcRect, std::int32_t opacity) {

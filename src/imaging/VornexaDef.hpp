@@ -16,6 +16,12 @@ struct TColor4 {
 };
 TColor4 Color4(std::uint32_t color);
 
+// Sums and products of sizes and positions read from files are computed in 64 bits
+// and brought back to the coordinate range here, so that no hostile value wraps.
+constexpr std::int32_t ClampToInt32(std::int64_t v) {
+    return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(v));
+}
+
 struct TPoint2 {
     std::int32_t X = 0, Y = 0;
     friend bool operator==(const TPoint2&, const TPoint2&) = default;

@@ -89,19 +89,22 @@ void RenderFontSample(TBitmapEx& view, TPoint2 viewSize, const TBitmapFont& font
     view.SetSize(std::max(viewSize.X, 0), std::max(viewSize.Y, 0));
     Checkerboard(view, 24);
     const std::string sample = FontSampleFor(font, view.Width());
-    const std::int32_t x0 = (view.Width() - font.TextWidth(sample)) / 2;
-    const std::int32_t y0 = (view.Height() - font.TextHeight(sample)) / 2;
-    const std::int32_t line = font.TextHeight(sample);
+    // Metrics come from the record and may be anything: positions are computed wide and
+    // clamped, and a sample wider or taller than the view simply draws clipped.
+    const std::int64_t x0 = (std::int64_t{view.Width()} - font.TextWidth(sample)) / 2;
+    const std::int64_t line = font.TextHeight(sample);
+    const std::int64_t y0 = (std::int64_t{view.Height()} - line) / 2;
     static const std::uint32_t colors[9][2] = {
         {0x00FFFFFF, 0x7FFF0000}, {0xFF3F7FFF, 0xFF0000FF}, {0xFFFF0000, 0xFFFFFFFF},
         {0xFF0000FF, 0xFF00FFFF}, {0xFFFFFFFF, 0xFFFFFFFF}, {0xFFFFFFFF, 0xFF0000FF},
         {0xFF00FF00, 0xFFFFFFFF}, {0xFF000000, 0xFFFF00FF}, {0x7F0000FF, 0x00000000}};
     for (std::int32_t k = -4; k <= 4; ++k) {
         const auto& c = colors[k + 4];
+        const std::int32_t x = ClampToInt32(x0), y = ClampToInt32(y0 + k * line);
         if (k == 0)
-            font.TextOutSolid(sample, view, x0, y0 + k * line, c[0]);
+            font.TextOutSolid(sample, view, x, y, c[0]);
         else
-            font.TextOut(sample, view, x0, y0 + k * line, c[0], c[1]);
+            font.TextOut(sample, view, x, y, c[0], c[1]);
     }
     view.DrawFrame({0, 0, view.Width(), view.Height()}, Black);
     ForceOpaque(view);

@@ -4,6 +4,7 @@
 #include "imaging/TextureStream.hpp"
 #include "imaging/VornexaConv.hpp"
 #include "support/FontPayload.hpp"
+#include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -162,4 +163,80 @@ TEST(Font, ShortOrLyingGlyphTablesAreRefused) {
     TTextureSetHeader h;
     EXPECT_FALSE(font.LoadFromStream(stream, h));
     EXPECT_TRUE(font.Bitmap.Empty());
+}
+
+namespace {
+// A font whose glyphs 'A', 'B', 'C' have the given advances and heights, with white 8x8 cells.
+TBitmapFont FontOf(std::initializer_list<TGlyphSize> glyphs) {
+    TBitmapFont font;
+    font.FirstChar = 'A';
+    font.Glyphs = glyphs;
+    font.GlyphCount = static_cast<std::int32_t>(font.Glyphs.size());
+    font.Bitmap.SetSize(8 * font.GlyphCount, 8);
+    font.Bitmap.Fill(0xFFFFFFFF);
+    font.PatternSize = {8, 8};
+    return font;
+}
+
+bool Untouched(const TBitmapEx& view, std::int32_t from, std::int32_t to) {
+    for (std::int32_t y = 0; y < view.Height(); ++y)
+        for (std::int32_t x = from; x < to; ++x)
+            if (view.Pixel(x, y) != 0xFF000000u) return false;
+    return true;
+}
+} // namespace
+
+// Glyph tables from hostile records: metrics saturate at the ends of the coordinate range
+// instead of wrapping, and text pushed past them draws clipped.
+TEST(Font, HostileMetricsClampAndDrawClipped) {
+    const std::int32_t Max = INT32_MAX, Min = INT32_MIN;
+    struct Case {
+        const char* Name;
+        TBitmapFont Font;
+        std::int32_t Width;
+    };
+    const Case cases[] = {
+        {"negative sum", FontOf({{-2143682817, 8}, {-16777216, 8}}), Min},
+        {"positive sum", FontOf({{2147385376, 8}, {1785358954, 8}}), Max},
+        {"spacing past the end", [&] { auto f = FontOf({{Max, 8}, {Max, 8}}); f.Spacing = Max; return f; }(), Max},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(c.Font.TextWidth("AB"), c.Width);
+        EXPECT_EQ(c.Font.TextWidth("ABAB"), c.Width);
+    }
+
+    // The pen runs off the right end after the first 'A': nothing may wrap back into view.
+    const TBitmapFont wide = FontOf({{Max, 8}, {8, 8}});
+    TBitmapEx view(40, 8);
+    view.Fill(0xFF000000);
+    wide.TextOutSolid("AAB", view, 16, 0, 0xFFFFFFFF);
+    EXPECT_FALSE(Untouched(view, 16, 24));
+    EXPECT_TRUE(Untouched(view, 0, 16));
+    EXPECT_TRUE(Untouched(view, 24, 40));
+    // Far to the left nothing is drawn and nothing outside the glyph bitmap is read.
+    view.Fill(0xFF000000);
+    wide.TextOutSolid("B", view, Min, 0, 0xFFFFFFFF);
+    EXPECT_TRUE(Untouched(view, 0, 40));
+}
+
+// The fuzzer's findings, kept as seeds of its corpus: each loads and its sample draws
+// inside the view's frame, whatever its metrics.
+TEST(Font, FuzzSeedsRenderTheirSample) {
+    for (const char* seed : {"wide-negative", "pen-past-range", "tall-lines"}) {
+        SCOPED_TRACE(seed);
+        TMemoryStream stream(ReadBytes(std::string(VX_FUZZ_CORPUS) + "/font/" + seed));
+        TBitmapFont font;
+        TTextureSetHeader h;
+        ASSERT_TRUE(font.LoadFromStream(stream, h));
+        TBitmapEx view;
+        RenderFontSample(view, {64, 48}, font);
+        EXPECT_EQ(view.Pixel(0, 0), 0xFF000000u);
+        EXPECT_EQ(view.Pixel(63, 47), 0xFF000000u);
+    }
+    TMemoryStream stream(ReadBytes(std::string(VX_FUZZ_CORPUS) + "/font/tall-lines"));
+    TBitmapFont font;
+    TTextureSetHeader h;
+    ASSERT_TRUE(font.LoadFromStream(stream, h));
+    EXPECT_EQ(font.TextHeight("A"), 671096837);
 }
