@@ -84,6 +84,26 @@ QIcon Drawn(const TIconSpec& spec, bool page) {
     return icon;
 }
 
+// The icon with a disabled look of its own: theme icons such as the grey arrows look the
+// same after the style's greying, so a disabled button must fade clearly.
+QIcon WithFadedDisabled(const QIcon& source) {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48}) {
+        const QPixmap normal = source.pixmap(size, size);
+        if (normal.isNull()) continue;
+        icon.addPixmap(normal, QIcon::Normal);
+        QPixmap faded(normal.size());
+        faded.setDevicePixelRatio(normal.devicePixelRatio());
+        faded.fill(Qt::transparent);
+        QPainter p(&faded);
+        p.setOpacity(0.3);
+        p.drawPixmap(0, 0, normal);
+        p.end();
+        icon.addPixmap(faded, QIcon::Disabled);
+    }
+    return icon;
+}
+
 } // namespace
 
 QIcon AppIcon(TAppIcon icon) {
@@ -102,7 +122,7 @@ QIcon AppIcon(TAppIcon icon) {
     (void)themed;
     const TIconSpec spec = SpecOf(icon);
     const bool page = icon == TAppIcon::RecordFile || icon == TAppIcon::RecordImage || icon == TAppIcon::RecordFont;
-    return QIcon::fromTheme(QString::fromLatin1(spec.ThemeName), Drawn(spec, page));
+    return WithFadedDisabled(QIcon::fromTheme(QString::fromLatin1(spec.ThemeName), Drawn(spec, page)));
 }
 
 QPixmap ProgramIconPixmap(int size) { return DrawnPixmap(SpecOf(TAppIcon::Application), false, size); }

@@ -1,7 +1,12 @@
 #include "gui/Dialogs.hpp"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QMessageBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
 
 namespace vx {
 
@@ -23,17 +28,49 @@ QString QtFilter(const QString& pairs) {
     return filters.join(QStringLiteral(";;"));
 }
 
-void TQtDialogs::Error(QWidget* parent, const QString& text) { QMessageBox::critical(parent, Title, text); }
+TMessageBox::TMessageBox(QWidget* parent, TBoxKind kind, const QString& text) : QDialog(parent) {
+    setWindowTitle(Title);
+    setObjectName(QStringLiteral("MessageBox"));
+    static const QStyle::StandardPixmap icons[] = {QStyle::SP_MessageBoxCritical, QStyle::SP_MessageBoxInformation,
+                                                   QStyle::SP_MessageBoxQuestion, QStyle::SP_MessageBoxWarning};
+    const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    auto* icon = new QLabel;
+    icon->setPixmap(style()->standardIcon(icons[static_cast<int>(kind)], nullptr, this).pixmap(iconSize, iconSize));
+    icon->setAlignment(Qt::AlignTop);
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("MessageText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(false);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    const bool question = kind == TBoxKind::Question || kind == TBoxKind::Warning;
+    auto* buttons = new QDialogButtonBox(question ? QDialogButtonBox::Yes | QDialogButtonBox::No : QDialogButtonBox::Ok);
+    buttons->button(question ? QDialogButtonBox::Yes : QDialogButtonBox::Ok)->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-void TQtDialogs::Information(QWidget* parent, const QString& text) { QMessageBox::information(parent, Title, text); }
-
-bool TQtDialogs::Confirm(QWidget* parent, const QString& text) {
-    return QMessageBox::question(parent, Title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    auto* message = new QHBoxLayout;
+    message->setSpacing(16);
+    message->addWidget(icon);
+    message->addWidget(label, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addLayout(message);
+    layout->addSpacing(8);
+    layout->addWidget(buttons);
 }
 
-bool TQtDialogs::Warning(QWidget* parent, const QString& text) {
-    return QMessageBox::warning(parent, Title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+bool ShowMessageBox(QWidget* parent, TBoxKind kind, const QString& text) {
+    TMessageBox box(parent, kind, text);
+    return box.exec() == QDialog::Accepted;
 }
+
+void TQtDialogs::Error(QWidget* parent, const QString& text) { ShowMessageBox(parent, TBoxKind::Error, text); }
+
+void TQtDialogs::Information(QWidget* parent, const QString& text) { ShowMessageBox(parent, TBoxKind::Information, text); }
+
+bool TQtDialogs::Confirm(QWidget* parent, const QString& text) { return ShowMessageBox(parent, TBoxKind::Question, text); }
+
+bool TQtDialogs::Warning(QWidget* parent, const QString& text) { return ShowMessageBox(parent, TBoxKind::Warning, text); }
 
 QString TQtDialogs::SaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& suffix) {
     QFileDialog dialog(parent, title, QString(), QtFilter(filter));

@@ -2,10 +2,9 @@
 // interface, so that tests can answer them.
 #pragma once
 
+#include <QDialog>
 #include <QString>
 #include <QStringList>
-
-class QWidget;
 
 namespace vx {
 
@@ -37,6 +36,20 @@ public:
     QStringList OpenFiles(QWidget* parent, const QString& title, const QString& filter) override;
     QString OpenFolder(QWidget* parent, const QString& title) override;
 };
+
+enum class TBoxKind { Error, Information, Question, Warning };
+
+// A message box that keeps the lines of its text as they are given. The system's messages
+// break their lines themselves; the platform box wraps anything wider than half the screen
+// or 500 pixels, which breaks them again mid-sentence. Error and information boxes have
+// one OK button, questions and warnings Yes and No (Escape answers No).
+class TMessageBox final : public QDialog {
+public:
+    TMessageBox(QWidget* parent, TBoxKind kind, const QString& text);
+};
+
+// Shows a box modally; true for OK or Yes.
+bool ShowMessageBox(QWidget* parent, TBoxKind kind, const QString& text);
 
 // The "|"-parted filters of the system ("QREX files (*.qrex)|*.qrex|...") as Qt filters.
 QString QtFilter(const QString& pairs);

@@ -3,6 +3,7 @@
 #include "gui/QtText.hpp"
 #include "tasks/Extras.hpp"
 #include "gui/ImagePreviewFm.hpp"
+#include "gui/NumberEdit.hpp"
 #include "gui/nwkColorBox.hpp"
 #include "gui/nwkProgressBar.hpp"
 #include "imaging/VornexaBmpLoad.hpp"
@@ -18,39 +19,47 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
+#include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace vx {
 
 namespace {
 
-QSpinBox* Spinner(int value, int min, int max, int step) {
-    auto* box = new QSpinBox;
-    box->setRange(min, max);
-    box->setSingleStep(step);
-    box->setValue(value);
-    box->setGroupSeparatorShown(false);
-    box->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+TNumberEdit* Spinner(int value, int min, int max, int step) {
+    auto* box = new TNumberEdit(value, min, max, step);
     box->setMinimumWidth(72);
     return box;
 }
 
-// A field's text as a whole number; false when it is not one.
-bool ReadStrict(const QSpinBox* box, std::int32_t& value) {
-    bool ok = false;
-    value = box->cleanText().trimmed().toInt(&ok);
-    return ok;
-}
+std::int32_t ReadLenient(const TNumberEdit* box) { return box->value(); }
 
-std::int32_t ReadLenient(const QSpinBox* box) {
-    std::int32_t value = 0;
-    return ReadStrict(box, value) ? value : 0;
-}
+// A file name of any length in a label of the dialog's width: the middle gives way to "…"
+// (the whole name is in the tool tip), so a long name neither widens the dialog nor cuts
+// the fields beside it.
+class TElidedLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {fontMetrics().averageCharWidth() * 4, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override {
+        return {std::min(QLabel::sizeHint().width(), fontMetrics().averageCharWidth() * 24), QLabel::sizeHint().height()};
+    }
 
-QWidget* Pair(QSpinBox* a, QSpinBox* b) {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
+        style()->drawItemText(&painter, area, static_cast<int>(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    }
+};
+
+QWidget* Pair(TNumberEdit* a, TNumberEdit* b) {
     auto* w = new QWidget;
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
@@ -100,6 +109,14 @@ TImageForm::TImageForm(IDialogs& dialogs, TImagePreviewForm& preview, QWidget* p
     layout->addLayout(columns);
     layout->addLayout(BuildButtons());
     ChangeMasked();
+
+    // Tab follows the layout: the left column top to bottom, the right column, the buttons.
+    const auto button = [this](const char* name) { return findChild<QPushButton*>(QLatin1String(name)); };
+    QWidget* const order[] = {button("BrowseButton"), PWidthEdit,         PHeightEdit,        TWidthEdit,
+                              THeightEdit,            PadEdit,            PaddingBox,         KeyEdit,
+                              FormatBox,              SourceButton,       MaskButton,         ToleranceGauge,
+                              button("PreviewButton"), button("AddButton"), button("CancelButton")};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
 QLabel* TImageForm::BuildBanner() {
@@ -114,10 +131,10 @@ QLabel* TImageForm::BuildBanner() {
 }
 
 QWidget* TImageForm::BuildImageRow() {
-    ImageNameLabel = new QLabel(QStringLiteral("none"));
+    ImageNameLabel = new TElidedLabel(QStringLiteral("none"));
     ImageNameLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ImageNameLabel->setWordWrap(true);
     auto* browse = new QPushButton(QStringLiteral("Browse"));
+    browse->setObjectName(QStringLiteral("BrowseButton"));
     browse->setToolTip(QStringLiteral("Click here to select the image you want to add."));
     connect(browse, &QPushButton::clicked, this, &TImageForm::BrowseButtonClick);
     auto* imageRow = new QWidget;
@@ -196,8 +213,11 @@ QWidget* TImageForm::BuildAlphaControls() {
 
 QHBoxLayout* TImageForm::BuildButtons() {
     auto* add = new QPushButton(QStringLiteral("Add"));
+    add->setObjectName(QStringLiteral("AddButton"));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("CancelButton"));
     auto* previewButton = new QPushButton(QStringLiteral("Preview"));
+    previewButton->setObjectName(QStringLiteral("PreviewButton"));
     previewButton->setToolTip(QStringLiteral("Click here to preview the output image."));
     add->setDefault(true);
     connect(previewButton, &QPushButton::clicked, this, &TImageForm::PreviewButtonClick);
@@ -260,6 +280,7 @@ bool TImageForm::LoadSourceImage(const QString& path) {
     if (!LoadImageFile(file, FSourceBitmap, ifAuto)) return false;
     FSourcePath = path;
     ImageNameLabel->setText(ToQString(BareFileName(file)));
+    ImageNameLabel->setToolTip(ImageNameLabel->text());
     KeyEdit->setText(ToQString(ImageKeyForFile(file)));
     GuessSizes();
     return true;
@@ -276,8 +297,8 @@ void TImageForm::GuessSizes() {
 
 void TImageForm::PreviewButtonClick() {
     std::int32_t value = 0;
-    for (QSpinBox* box : {TWidthEdit, THeightEdit, PWidthEdit, PHeightEdit}) {
-        if (!ReadStrict(box, value)) {
+    for (const TNumberEdit* box : {TWidthEdit, THeightEdit, PWidthEdit, PHeightEdit}) {
+        if (!box->ReadStrict(value)) {
             FDialogs.Error(this, QStringLiteral("'%1' is not a valid integer value").arg(box->cleanText()));
             return;
         }

@@ -17,12 +17,12 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
-class QSpinBox;
 
 namespace vx {
 class TImagePreviewForm;
 class TNWKColorBox;
 class TNWKGauge;
+class TNumberEdit;
 
 class TImageForm final : public QDialog {
 public:
@@ -45,11 +45,11 @@ private:
     friend class ::MainFmTest;
     friend class ::DialogsTest;
     friend int RenderScreenshots(const QString& folder);
-    QSpinBox* PWidthEdit;
-    QSpinBox* PHeightEdit;
-    QSpinBox* TWidthEdit;
-    QSpinBox* THeightEdit;
-    QSpinBox* PadEdit;
+    TNumberEdit* PWidthEdit;
+    TNumberEdit* PHeightEdit;
+    TNumberEdit* TWidthEdit;
+    TNumberEdit* THeightEdit;
+    TNumberEdit* PadEdit;
     QCheckBox* PaddingBox;
     QLineEdit* KeyEdit;
     QComboBox* FormatBox;

@@ -8,10 +8,14 @@
 #include "gui/ImagePreviewFm.hpp"
 #include "gui/PreviewFm.hpp"
 #include "gui/RecordListModel.hpp"
+#include "gui/nwkProgressBar.hpp"
+
+#include <algorithm>
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -20,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QProcess>
 #include <QStatusBar>
@@ -45,6 +50,26 @@ public:
     }
 };
 
+// The record list; dragging rows out hands the records over as files.
+class TRecordListView final : public QTreeView {
+public:
+    explicit TRecordListView(TMainForm& form) : FForm(form) {}
+    // The widest text of a column among the rows in view (and at most a thousand more).
+    int WidestText(int column) const { return sizeHintForColumn(column); }
+
+protected:
+    void startDrag(Qt::DropActions) override {
+        QMimeData* files = FForm.RecordsDragData();
+        if (!files) return;
+        auto* drag = new QDrag(this);
+        drag->setMimeData(files);
+        drag->exec(Qt::CopyAction, Qt::CopyAction);
+    }
+
+private:
+    TMainForm& FForm;
+};
+
 } // namespace
 
 TMainForm::TMainForm(IDialogs& dialogs, QWidget* parent) : QMainWindow(parent), FDialogs(dialogs) {
@@ -64,6 +89,22 @@ TMainForm::TMainForm(IDialogs& dialogs, QWidget* parent) : QMainWindow(parent), 
     BuildMenu();
     FStatus = new QLabel;
     statusBar()->addWidget(FStatus, 1);
+    // The right side: a gauge while a long command runs, the lock while a password is set,
+    // and the open archive's file name.
+    FProgress = new TNWKGauge;
+    FProgress->setObjectName(QStringLiteral("ProgressGauge"));
+    FProgress->setFixedSize(160, 16);
+    FProgress->SetColorScheme(csSky);
+    FProgress->setFocusPolicy(Qt::NoFocus);
+    FProgress->hide();
+    statusBar()->addPermanentWidget(FProgress);
+    FLockLabel = new QLabel;
+    FLockLabel->setPixmap(AppIcon(TAppIcon::Lock).pixmap(16, 16));
+    FLockLabel->setToolTip(QStringLiteral("Records are written encrypted with the password that is set."));
+    FLockLabel->hide();
+    statusBar()->addPermanentWidget(FLockLabel);
+    FArchiveLabel = new QLabel;
+    statusBar()->addPermanentWidget(FArchiveLabel);
     statusBar()->setSizeGripEnabled(true);
     FAuthForm = new TAuthForm(this);
     FImagePreviewForm = new TImagePreviewForm(this);
@@ -129,7 +170,7 @@ void TMainForm::BuildToolBar() {
 void TMainForm::BuildList() {
     FModel = new TRecordListModel(Archive, this);
     connect(FModel, &TRecordListModel::KeyEdited, this, &TMainForm::ListViewEdited);
-    FListView = new QTreeView;
+    FListView = new TRecordListView(*this);
     FListView->setObjectName(QStringLiteral("ListView"));
     FListView->setModel(FModel);
     FListView->setRootIsDecorated(false);
@@ -140,6 +181,8 @@ void TMainForm::BuildList() {
     FListView->setSortingEnabled(false);
     FListView->setItemDelegate(new TGridDelegate(FListView));
     FListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    FListView->setDragEnabled(true);
+    FListView->setDragDropMode(QAbstractItemView::DragOnly);
     FListView->setMouseTracking(true);
     FListView->viewport()->installEventFilter(this);
     FListView->installEventFilter(this);
@@ -165,10 +208,16 @@ void TMainForm::BuildMenu() {
     connect(view, &QAction::triggered, this, &TMainForm::PreviewButtonClick);
     connect(remove, &QAction::triggered, this, &TMainForm::RemoveButtonClick);
     connect(extract, &QAction::triggered, this, &TMainForm::ExtractButtonClick);
-    connect(FListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        PopupMenu1Popup();
-        FPopup->popup(FListView->viewport()->mapToGlobal(at));
-    });
+    FPopup->addSeparator();
+    auto* verify = FPopup->addAction(QStringLiteral("Verify records"));
+    verify->setObjectName(QStringLiteral("VerifyRecords1"));
+    connect(verify, &QAction::triggered, this, &TMainForm::VerifyRecordsClick);
+    connect(FListView, &QWidget::customContextMenuRequested, this, &TMainForm::OpenPopupMenu);
+}
+
+void TMainForm::OpenPopupMenu(const QPoint& at) {
+    PopupMenu1Popup();
+    FPopup->popup(FListView->viewport()->mapToGlobal(at));
 }
 
 QAction* TMainForm::Action(const QString& name) const {
@@ -191,7 +240,43 @@ void TMainForm::ShowStatus(const QString& text) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TMainForm::RefreshList() { FModel->Refresh(); }
+void TMainForm::RefreshList() {
+    FModel->Refresh();
+    FitColumns();
+    UpdateArchiveLabel();
+}
+
+void TMainForm::UpdateArchiveLabel() {
+    const QString path = QString::fromUtf8(Archive.FileName());
+    FArchiveLabel->setText(QFileInfo(path).fileName());
+    FArchiveLabel->setToolTip(path);
+    FLockLabel->setVisible(!path.isEmpty() && Archive.HasKey());
+}
+
+QString TMainForm::ArchiveLabelText() const { return FArchiveLabel->text(); }
+bool TMainForm::LockShown() const { return !FLockLabel->isHidden(); }
+
+void TMainForm::StartProgress() {
+    FProgress->SetPosition(0);
+    FProgress->show();
+}
+
+void TMainForm::SetProgress(int done, int total) {
+    FProgress->SetPosition(total > 0 ? static_cast<double>(done) / total : 1.0);
+    FProgress->repaint();
+}
+
+void TMainForm::EndProgress() { FProgress->hide(); }
+
+void TMainForm::FitColumns() {
+    // Columns open at the given widths and grow to their widest visible text, so that no
+    // size is cut ("2,929.…"); they never shrink, which keeps a width the user chose.
+    for (int c = 0; c < FModel->columnCount(); ++c) {
+        const int wanted = std::max({TRecordListModel::ColumnWidths[c], static_cast<const TRecordListView*>(FListView)->WidestText(c),
+                                     FListView->header()->sectionSizeHint(c)});
+        if (FListView->columnWidth(c) < wanted) FListView->setColumnWidth(c, wanted);
+    }
+}
 
 void TMainForm::EnableArchiveCommands(bool on) {
     for (const char* name : {"FileButton", "ImageButton", "SortButton", "FontButton", "SecureButton"})
@@ -199,7 +284,8 @@ void TMainForm::EnableArchiveCommands(bool on) {
 }
 
 void TMainForm::EnableSelectionCommands(bool on) {
-    for (const char* name : {"RemoveButton", "ExtractButton", "UpButton", "DownButton", "RemoveItems1", "ExtractItems1"})
+    for (const char* name :
+         {"RemoveButton", "ExtractButton", "UpButton", "DownButton", "RemoveItems1", "ExtractItems1", "VerifyRecords1"})
         Action(QString::fromLatin1(name))->setEnabled(on);
     const bool single = on && SelectedRows().size() == 1;
     Action(QStringLiteral("PreviewButton"))->setEnabled(single);
@@ -248,11 +334,19 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             RemoveButtonClick();
             return true;
         }
+        // Shift+F10 opens the pop-up menu from the keyboard, as the Menu key does.
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            const QRect current = FListView->visualRect(FListView->currentIndex());
+            OpenPopupMenu(current.isValid() ? current.bottomLeft() : QPoint(0, 0));
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    // Records dragged out of the list are not dropped back in as files.
+    if (event->source() == FListView) return;
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 

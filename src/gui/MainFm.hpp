@@ -16,13 +16,16 @@ class DialogsTest;
 class QAction;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QProcess;
+class QTemporaryDir;
 class QTreeView;
 
 namespace vx {
 class TAuthForm;
 class TImageForm;
 class TImagePreviewForm;
+class TNWKGauge;
 class TPreviewForm;
 class TRecordListModel;
 
@@ -57,6 +60,8 @@ public:
     void FontButtonClick();
     void AtlasJoinButtonClick();
     void MeshPortButtonClick();
+    // Reads the selected records back and names the ones that fail.
+    void VerifyRecordsClick();
     // The files of a drop, in the drop's order.
     void FilesDropped(const QStringList& paths);
 
@@ -66,6 +71,9 @@ public:
     void EnableSelectionCommands(bool on);
     void ShowStatus(const QString& text);
     std::vector<int> SelectedRows() const;
+    // The selected file and image records extracted into a fresh temporary folder, as
+    // the list hands them to a drag; null when none of them could be extracted.
+    QMimeData* RecordsDragData();
     void SelectRows(const std::vector<int>& rows);
 
     // The folder searched for the companion tools; the program's own by default.
@@ -98,22 +106,40 @@ private:
     TImageForm* ImageForm() const { return FImageForm; }
     TImagePreviewForm* ImagePreviewForm() const { return FImagePreviewForm; }
     TPreviewForm* PreviewForm() const { return FPreviewForm; }
+    QString ArchiveLabelText() const;
+    bool LockShown() const;
 
     QAction* AddAction(const QString& name, int icon, const QString& hint);
     void BuildToolBar();
     void BuildList();
     void BuildMenu();
     void PopupMenu1Popup();
+    // Opens the list's pop-up menu at a point of the list's viewport.
+    void OpenPopupMenu(const QPoint& at);
+    void FitColumns();
     void ListViewMouseMove();
     void SaveSelection();
     void RestoreSelection();
     void SwapSelection(int i, int j);
+    // The archive's file name and the lock on the right of the status bar.
+    void UpdateArchiveLabel();
+    // The status bar's gauge, for long commands.
+    void StartProgress();
+    void SetProgress(int done, int total);
+    void EndProgress();
     QString ToolPath(const QString& name) const;
+    // Starts AtlasJoin or MeshPort without waiting; a missing program is reported.
+    void StartCompanion(const QString& name);
 
     IDialogs& FDialogs;
     TRecordListModel* FModel;
     QTreeView* FListView;
     QLabel* FStatus;
+    QLabel* FLockLabel;
+    QLabel* FArchiveLabel;
+    TNWKGauge* FProgress;
+    // Folders of the records dragged out; drop targets may copy from them until the program ends.
+    std::vector<std::unique_ptr<QTemporaryDir>> FDragFolders;
     QMenu* FPopup;
     TAuthForm* FAuthForm;
     TImagePreviewForm* FImagePreviewForm;

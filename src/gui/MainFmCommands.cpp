@@ -7,6 +7,7 @@
 #include "gui/PreviewFm.hpp"
 #include "gui/QtText.hpp"
 #include "gui/RecordListModel.hpp"
+#include "tasks/RecordCheck.hpp"
 #include "gui/ShellRegister.hpp"
 #include "tasks/Extras.hpp"
 #include "tasks/ImageTasks.hpp"
@@ -16,8 +17,13 @@
 #include <QAction>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QProcess>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace vx {
 
@@ -64,6 +70,7 @@ bool TMainForm::OpenArchive(const QString& path) {
 void TMainForm::SecureButtonClick() {
     FAuthForm->FArchive = &Archive;
     FAuthForm->exec();
+    UpdateArchiveLabel();
 }
 
 void TMainForm::FileButtonClick() {
@@ -118,12 +125,61 @@ void TMainForm::RemoveButtonClick() {
     // The keys as the rows show them; the list is not rebuilt during the loop.
     std::vector<std::string> keys;
     for (const int r : rows) keys.push_back(Archive.RecordKey(r));
-    for (const auto& key : keys) {
-        ShowStatus(QStringLiteral("Removing ") + KeyText(key) + QStringLiteral("..."));
-        Archive.RemoveRecord(key);
+    StartProgress();
+    // Every record removed one by one would rebuild the file once each; when every key is
+    // still in the archive one rebuild removes them all and leaves the same file. The status
+    // texts are those of the loop, and the loop stays for anything that one rebuild refuses.
+    const bool allPresent =
+        std::all_of(keys.begin(), keys.end(), [this](const std::string& key) { return Archive.FindRecord(key) >= 0; });
+    bool removed = false;
+    if (allPresent) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            ShowStatus(QStringLiteral("Removing ") + KeyText(keys[i]) + QStringLiteral("..."));
+            SetProgress(static_cast<int>(i), n + 1);
+        }
+        removed = Archive.RemoveRecords(keys);
     }
+    if (!removed) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            ShowStatus(QStringLiteral("Removing ") + KeyText(keys[i]) + QStringLiteral("..."));
+            SetProgress(static_cast<int>(i), n);
+            Archive.RemoveRecord(keys[i]);
+        }
+    }
+    EndProgress();
     RefreshList();
     ShowStatus(QStringLiteral("Removed %1 records.").arg(n));
+}
+
+void TMainForm::VerifyRecordsClick() {
+    std::vector<std::string> keys;
+    for (const int r : SelectedRows()) keys.push_back(Archive.RecordKey(r));
+    if (keys.empty()) return;
+    StartProgress();
+    const TRecordCheckResult result = CheckRecords(Archive, keys, [this](int done, int total, const std::string& key) {
+        ShowStatus(QStringLiteral("Verifying ") + KeyText(key) + QStringLiteral("..."));
+        SetProgress(done, total);
+    });
+    EndProgress();
+    if (!result.ArchiveRead) {
+        ShowStatus(QString());
+        FDialogs.Error(this, QStringLiteral("Failed reading the records of the archive."));
+        return;
+    }
+    ShowStatus(QStringLiteral("Verified %1 record(s).").arg(result.Checked));
+    if (result.BadKeys.empty()) {
+        FDialogs.Information(this, QStringLiteral("All %1 record(s) read back intact.").arg(result.Checked));
+        return;
+    }
+    // A long list is cut: the box must fit on the screen.
+    constexpr std::size_t Shown = 20;
+    QStringList lines;
+    for (std::size_t i = 0; i < result.BadKeys.size() && i < Shown; ++i) lines << QStringLiteral("    ") + KeyText(result.BadKeys[i]);
+    if (result.BadKeys.size() > Shown) lines << QStringLiteral("    and %1 more").arg(result.BadKeys.size() - Shown);
+    FDialogs.Error(this, QStringLiteral("%1 of %2 record(s) failed to read back (damaged, or a wrong password):\n")
+                             .arg(result.BadKeys.size())
+                             .arg(result.Checked) +
+                             lines.join(QLatin1Char('\n')));
 }
 
 void TMainForm::ExtractButtonClick() {
@@ -143,6 +199,32 @@ void TMainForm::ExtractButtonClick() {
         ++count;
     }
     ShowStatus(QStringLiteral("Extracted %1 item(s).").arg(count));
+}
+
+QMimeData* TMainForm::RecordsDragData() {
+    std::vector<std::string> keys;
+    for (const int r : SelectedRows())
+        if (const std::uint32_t type = Archive.RecordType(r); type == rtImage || type == rtFile)
+            keys.push_back(Archive.RecordKey(r));
+    if (keys.empty()) return nullptr;
+    // The records are written by the extract command's own task into a folder of their
+    // own, from which the drop target copies them; nothing is written where they land.
+    auto folder = std::make_unique<QTemporaryDir>();
+    if (!folder->isValid()) return nullptr;
+    const std::string base = ToStdString(folder->path()) + "/";
+    QList<QUrl> urls;
+    for (const auto& key : keys) {
+        ShowStatus(QStringLiteral("Extracting ") + KeyText(key) + QStringLiteral("..."));
+        const TExtractResult result = ExtractRecord(Archive, key, base);
+        if (!result.Error.empty()) FDialogs.Error(this, MessageText(result.Error));
+        if (result.Outcome == TExtractOutcome::Written) urls << QUrl::fromLocalFile(ToQString(result.Path));
+    }
+    ShowStatus(QStringLiteral("Extracted %1 item(s).").arg(urls.size()));
+    if (urls.isEmpty()) return nullptr;
+    FDragFolders.push_back(std::move(folder));
+    auto* files = new QMimeData;
+    files->setUrls(urls);
+    return files;
 }
 
 void TMainForm::ChangeKeyClick() {
@@ -214,12 +296,28 @@ void TMainForm::RegisterButtonClick() {
     FDialogs.Information(this, QStringLiteral("Qrex extensions are now registered with this application."));
 }
 
-QString TMainForm::ToolPath(const QString& name) const {
+namespace {
+// A companion program's file name as it is named on this platform.
+QString ToolFileName(const QString& name) {
 #ifdef Q_OS_WIN
-    return ToolFolder + QLatin1Char('/') + name + QStringLiteral(".exe");
+    return name + QStringLiteral(".exe");
 #else
-    return ToolFolder + QLatin1Char('/') + name;
+    return name;
 #endif
+}
+} // namespace
+
+QString TMainForm::ToolPath(const QString& name) const { return ToolFolder + QLatin1Char('/') + ToolFileName(name); }
+
+void TMainForm::StartCompanion(const QString& name) {
+    // No shell reports a missing program here, so the manager says it itself.
+    const QString path = ToolPath(name);
+    if (!QFileInfo(path).isFile()) {
+        FDialogs.Error(this, QStringLiteral("%1 is not installed beside Vornexa Manager.").arg(name));
+        return;
+    }
+    if (!QProcess::startDetached(path, {}))
+        FDialogs.Error(this, QStringLiteral("Failed executing %1!").arg(ToolFileName(name)));
 }
 
 void TMainForm::FontButtonClick() {
@@ -229,7 +327,7 @@ void TMainForm::FontButtonClick() {
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start();
     if (!process.waitForStarted()) {
-        FDialogs.Error(this, QStringLiteral("Failed executing GlyphKit.exe!"));
+        FDialogs.Error(this, QStringLiteral("Failed executing %1!").arg(ToolFileName(QStringLiteral("GlyphKit"))));
         return;
     }
     // The window stays usable while GlyphKit works on the archive: a local
@@ -244,7 +342,7 @@ void TMainForm::FontButtonClick() {
     RefreshList();
 }
 
-void TMainForm::AtlasJoinButtonClick() { QProcess::startDetached(ToolPath(QStringLiteral("AtlasJoin")), {}); }
-void TMainForm::MeshPortButtonClick() { QProcess::startDetached(ToolPath(QStringLiteral("MeshPort")), {}); }
+void TMainForm::AtlasJoinButtonClick() { StartCompanion(QStringLiteral("AtlasJoin")); }
+void TMainForm::MeshPortButtonClick() { StartCompanion(QStringLiteral("MeshPort")); }
 
 }  // namespace vx

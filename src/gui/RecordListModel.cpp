@@ -49,6 +49,7 @@ QVariant TRecordListModel::headerData(int section, Qt::Orientation orientation, 
 
 Qt::ItemFlags TRecordListModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid()) f |= Qt::ItemIsDragEnabled; // records drag out as files
     if (index.column() == 0) f |= Qt::ItemIsEditable;
     return f;
 }

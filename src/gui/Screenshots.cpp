@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QCheckBox>
@@ -80,16 +79,14 @@ bool Grab(QWidget& widget, const QString& path) {
 class TScreenshotDialogs final : public IDialogs {
 public:
     explicit TScreenshotDialogs(QString folder) : FFolder(std::move(folder)) {}
-    void Error(QWidget* parent, const QString& text) override { Show(parent, QMessageBox::Critical, text, QMessageBox::Ok); }
-    void Information(QWidget* parent, const QString& text) override {
-        Show(parent, QMessageBox::Information, text, QMessageBox::Ok);
-    }
+    void Error(QWidget* parent, const QString& text) override { Show(parent, TBoxKind::Error, text); }
+    void Information(QWidget* parent, const QString& text) override { Show(parent, TBoxKind::Information, text); }
     bool Confirm(QWidget* parent, const QString& text) override {
-        Show(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No);
+        Show(parent, TBoxKind::Question, text);
         return true;
     }
     bool Warning(QWidget* parent, const QString& text) override {
-        Show(parent, QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No);
+        Show(parent, TBoxKind::Warning, text);
         return true;
     }
     QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
@@ -98,8 +95,8 @@ public:
     bool Ok = true;
 
 private:
-    void Show(QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
-        QMessageBox box(icon, QStringLiteral("Vornexa Manager"), text, buttons, parent);
+    void Show(QWidget* parent, TBoxKind kind, const QString& text) {
+        TMessageBox box(parent, kind, text);
         Ok &= Grab(box, FFolder + QStringLiteral("/message-%1.png").arg(++FCount, 2, 10, QLatin1Char('0')));
     }
     QString FFolder;
@@ -238,10 +235,12 @@ int RenderScreenshots(const QString& folder) {
     for (const char* text : {"Failed to create the specified file.", "The specified file or path is invalid.",
                              "Failed opening the specified file.", "This record key is already in use.",
                              "Failed to change the record's key.", "Failed sorting Archive records.",
-                             "Failed executing GlyphKit.exe!", InvalidFormatText, SaveImageFailedText})
+                             "Failed executing GlyphKit!", "MeshPort is not installed beside Vornexa Manager.",
+                             InvalidFormatText, SaveImageFailedText})
         dialogs.Error(&main, QString::fromLatin1(text));
     dialogs.Error(&main, MessageText(ExtractFileFailedText));
     dialogs.Information(&main, QStringLiteral("Qrex extensions are now registered with this application."));
+    dialogs.Warning(&main, MessageText(NotPowerOfTwoText));
     return ok && dialogs.Ok ? 0 : 1;
 }
 

@@ -2,6 +2,7 @@
 //   vornexa-manager [ARCHIVE]          open ARCHIVE at start
 //   vornexa-manager --screenshot DIR   render every window into DIR and exit
 #include "gui/AppIcons.hpp"
+#include "gui/ApplicationTitle.hpp"
 #include "gui/Dialogs.hpp"
 #include "gui/MainFm.hpp"
 #include "gui/Screenshots.hpp"
@@ -15,8 +16,7 @@ using namespace vx;
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vornexa Manager"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vornexa Manager"));
+    SetApplicationTitle();
     // The desktop matches the window to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("vornexa-manager"));
     QApplication::setWindowIcon(ProgramIcon());

@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 #include <cmath>
@@ -182,13 +184,53 @@ TBitmapEx TNWKGauge::Render() const {
         p.setPen(palette().color(QPalette::WindowText));
         p.drawText(x, y, text);
     }
-    b.DrawFrame({0, 0, w, h}, isEnabled() ? Pixel(FFrame) : 0xFF808080u);
+    // DrawFrame takes a colour value (BBGGRR), as FFrame is.
+    b.DrawFrame({0, 0, w, h}, isEnabled() ? FFrame | 0xFF000000u : 0xFF808080u);
     return b;
 }
 
 void TNWKGauge::paintEvent(QPaintEvent*) {
     if (!isVisible()) return;
     PaintBitmap(*this, Render());
+    if (hasFocus() && !FFieldOpen) {
+        // Keyboard focus shows as the style's focus frame inside the border.
+        QPainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = rect().adjusted(2, 2, -2, -2);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+}
+
+void TNWKGauge::keyPressEvent(QKeyEvent* event) {
+    // Arrows move by a hundredth of the range, Page keys by a tenth, Home and End go to the ends.
+    const double range = FMax - FMin;
+    double next = FPosition;
+    switch (event->key()) {
+    case Qt::Key_Left: case Qt::Key_Down: next -= range / 100; break;
+    case Qt::Key_Right: case Qt::Key_Up: next += range / 100; break;
+    case Qt::Key_PageDown: next -= range / 10; break;
+    case Qt::Key_PageUp: next += range / 10; break;
+    case Qt::Key_Home: next = FMin; break;
+    case Qt::Key_End: next = FMax; break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    if (!FAllowEditing) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    SetPosition(next);
+    emit Change();
+}
+
+void TNWKGauge::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void TNWKGauge::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void TNWKGauge::SetFromPointer(QPointF at) {
@@ -219,8 +261,10 @@ void TNWKGauge::OpenField() {
     if (!FField) {
         FField = new QLineEdit(this);
         FField->setFrame(false);
-        connect(FField, &QLineEdit::returnPressed, this, [this] { CloseField(); });
         connect(FField, &QLineEdit::editingFinished, this, [this] { CloseField(); });
+        // Enter and Escape belong to the field: a dialog around the gauge must not see them
+        // as its default button or its Cancel.
+        FField->installEventFilter(this);
     }
     FField->setGeometry(rect());
     FField->setText(Number(FPosition));
@@ -230,13 +274,37 @@ void TNWKGauge::OpenField() {
     FField->selectAll();
 }
 
+bool TNWKGauge::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != FField || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape) return QWidget::eventFilter(watched, event);
+    event->accept();
+    if (event->type() == QEvent::ShortcutOverride) return false; // delivered as a key press, which is taken below
+    if (key == Qt::Key_Escape)
+        CancelField();
+    else
+        CloseField();
+    return true;
+}
+
+void TNWKGauge::CancelField() {
+    if (!FField || !FFieldOpen) return;
+    FFieldOpen = false;
+    FField->hide();
+    setFocus();
+    update();
+}
+
 void TNWKGauge::CloseField() {
     if (!FField || !FFieldOpen) return;
     FFieldOpen = false; // before anything else, so that the focus leaving does not run this twice
     bool ok = false;
     double value = QLocale().toDouble(FField->text(), &ok);
     if (!ok) value = FField->text().toDouble(&ok);
+    const bool hadFocus = FField->hasFocus();
     FField->hide();
+    if (hadFocus) setFocus(); // Enter leaves the focus on the gauge, not on the next control
     SetPosition(ok ? value : FPosition);
     emit Change();
 }

@@ -64,6 +64,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The window tests and the screenshot renderer look at the parts directly.
@@ -76,6 +80,8 @@ private:
     void SetFromPointer(QPointF at);
     void OpenField();
     void CloseField();
+    // Escape: the field closes and the value stays as it was.
+    void CancelField();
     void Custom(std::uint32_t& field, std::uint32_t c);
 
     std::uint32_t FFrame = 0, FFore0 = 0, FFore1 = 0, FBack0 = 0, FBack1 = 0, FShadow = 0;

@@ -23,6 +23,7 @@ enum class TExtractOutcome : std::uint8_t {
 struct TExtractResult {
     TExtractOutcome Outcome = TExtractOutcome::Written;
     std::string Error; // the window's message; empty for Written and Skipped
+    std::string Path;  // the file written (an image's PNG name), for Written
 };
 
 // What the command-line tool does beyond the window.

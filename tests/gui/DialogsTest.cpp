@@ -1,6 +1,7 @@
 #include "gui/ImageFm.hpp"
 #include "gui/ImagePreviewFm.hpp"
 #include "gui/MainFm.hpp"
+#include "gui/NumberEdit.hpp"
 #include "gui/PreviewFm.hpp"
 #include "gui/nwkColorBox.hpp"
 #include "gui/nwkProgressBar.hpp"
@@ -11,10 +12,11 @@
 #include "support/FontPayload.hpp"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QSpinBox>
+#include <QPushButton>
 #include <QTest>
 
 using namespace vx;
@@ -270,6 +272,147 @@ private slots:
         tiny.SetAllowEditing(true);
         QTest::mouseClick(&tiny, Qt::LeftButton, {}, QPoint(1, 5));
         QCOMPARE(tiny.Position(), 0.0);
+    }
+
+    void gaugeFrameColoursPerScheme_data() {
+        QTest::addColumn<int>("scheme");
+        QTest::addColumn<uint>("frame"); // as a pixel, 0xAARRGGBB
+        QTest::newRow("Sky") << int(csSky) << 0xFF0059B3u;
+        QTest::newRow("Grass") << int(csGrass) << 0xFF376F15u;
+        QTest::newRow("Rose") << int(csRose) << 0xFF9D0000u;
+        QTest::newRow("Desert") << int(csDesert) << 0xFF805600u;
+    }
+    void gaugeFrameColoursPerScheme() {
+        QFETCH(int, scheme);
+        QFETCH(uint, frame);
+        TNWKGauge g;
+        g.resize(40, 18);
+        g.SetColorScheme(static_cast<TColorScheme>(scheme));
+        const TBitmapEx b = g.Render();
+        QCOMPARE(b.Pixel(0, 0), frame);
+        QCOMPARE(b.Pixel(39, 17), frame);
+    }
+
+    void gaugeTakesArrowKeys() {
+        TNWKGauge g;
+        g.resize(100, 18);
+        g.SetAllowEditing(true);
+        g.SetPosition(0.5);
+        int changes = 0;
+        connect(&g, &TNWKGauge::Change, this, [&] { ++changes; });
+        QVERIFY(g.focusPolicy() & Qt::TabFocus);
+        QTest::keyClick(&g, Qt::Key_Right);
+        QCOMPARE(g.Position(), 0.51);
+        QTest::keyClick(&g, Qt::Key_Down);
+        QTest::keyClick(&g, Qt::Key_Down);
+        QCOMPARE(g.Position(), 0.49);
+        QTest::keyClick(&g, Qt::Key_End);
+        QCOMPARE(g.Position(), 1.0);
+        QCOMPARE(changes, 4);
+        g.SetAllowEditing(false);
+        QTest::keyClick(&g, Qt::Key_Home);
+        QCOMPARE(g.Position(), 1.0);
+    }
+
+    // Enter and Escape in the gauge's inline field stay in the field: the dialog neither
+    // presses a button nor closes.
+    void gaugeFieldKeepsEnterAndEscape() {
+        TFakeDialogs dialogs;
+        TImagePreviewForm preview;
+        TImageForm form(dialogs, preview);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.MaskButton->click();
+        TNWKGauge* gauge = form.ToleranceGauge;
+        QTest::mouseClick(gauge, Qt::RightButton, {}, QPoint(10, 5));
+        gauge->InlineField()->setText(QStringLiteral("0.25"));
+        QTest::keyClick(gauge->InlineField(), Qt::Key_Return);
+        QCOMPARE(gauge->Position(), 0.25);
+        QVERIFY(!gauge->InlineField()->isVisibleTo(gauge));
+        QCOMPARE(dialogs.Shown, QStringList()); // Add was not pressed
+        QVERIFY(!preview.isVisible());
+        QVERIFY(form.isVisible());
+
+        QTest::mouseClick(gauge, Qt::RightButton, {}, QPoint(10, 5));
+        gauge->InlineField()->setText(QStringLiteral("0.75"));
+        QTest::keyClick(gauge->InlineField(), Qt::Key_Escape);
+        QCOMPARE(gauge->Position(), 0.25); // the old value stays
+        QVERIFY(!gauge->InlineField()->isVisibleTo(gauge));
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.result(), int(QDialog::Rejected)); // never closed: the result is still the initial one
+        QCOMPARE(dialogs.Shown, QStringList());
+    }
+
+    // A cleared size field is read as it shows, also after Enter or after the focus leaves it.
+    void clearedSizeFieldIsReadAsShown() {
+        TempDir dir;
+        TFakeDialogs dialogs;
+        TImagePreviewForm preview;
+        TImageForm form(dialogs, preview);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.LoadSourceImage(Picture(dir, "strip.png", 64, 32)));
+        form.TWidthEdit->setValue(200);
+        form.TWidthEdit->setFocus();
+        form.TWidthEdit->clear();
+        QTest::keyClick(form.TWidthEdit, Qt::Key_Return); // Enter presses Add
+        QCOMPARE(dialogs.Shown.size(), 2);
+        QVERIFY(dialogs.Shown[0].startsWith("warning: You texture size is not power of 2"));
+        QCOMPARE(dialogs.Shown[1], OptionsMessage); // 0 fails the checks: nothing is added
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QCOMPARE(form.TWidthEdit->cleanText(), QString());
+
+        dialogs.Shown.clear();
+        form.KeyEdit->setFocus(); // the focus leaves the empty field
+        form.PreviewButtonClick();
+        QCOMPARE(dialogs.Shown, QStringList{"error: '' is not a valid integer value"});
+        QVERIFY(!preview.isVisible());
+
+        // The spinner starts from what the field shows and keeps to its range.
+        QTest::keyClick(form.TWidthEdit, Qt::Key_Up);
+        QCOMPARE(form.TWidthEdit->value(), 32);
+        form.TWidthEdit->setValue(16384);
+        QTest::keyClick(form.TWidthEdit, Qt::Key_Up);
+        QCOMPARE(form.TWidthEdit->value(), 16384);
+    }
+
+    void tabFollowsTheLayout() {
+        TFakeDialogs dialogs;
+        TImagePreviewForm preview;
+        TImageForm form(dialogs, preview);
+        form.MaskButton->click();
+        const auto button = [&](const char* text) {
+            for (auto* b : form.findChildren<QPushButton*>())
+                if (b->text() == QLatin1String(text)) return static_cast<QWidget*>(b);
+            return static_cast<QWidget*>(nullptr);
+        };
+        const QList<QWidget*> expected = {button("Browse"),  form.PWidthEdit, form.PHeightEdit,   form.TWidthEdit,
+                                          form.THeightEdit,  form.PadEdit,    form.PaddingBox,    form.KeyEdit,
+                                          form.FormatBox,    form.SourceButton, form.MaskButton,  form.ToleranceGauge,
+                                          button("Preview"), button("Add"),   button("Cancel")};
+        QList<QWidget*> chain;
+        QWidget* w = expected.first();
+        do {
+            if (expected.contains(w)) chain << w;
+            w = w->nextInFocusChain();
+        } while (w != expected.first() && chain.size() < expected.size());
+        QCOMPARE(chain, expected);
+    }
+
+    void longFileNamesDoNotWidenTheDialog() {
+        TempDir dir;
+        TFakeDialogs dialogs;
+        TImagePreviewForm preview;
+        TImageForm form(dialogs, preview);
+        QVERIFY(form.LoadSourceImage(Picture(dir, "short.png", 32, 32)));
+        const int width = form.sizeHint().width();
+        const int keyWidth = form.KeyEdit->sizeHint().width();
+        const std::string name = std::string(180, 'n') + ".png";
+        QVERIFY(form.LoadSourceImage(Picture(dir, name, 32, 32)));
+        QCOMPARE(form.ImageNameLabel->text(), QString::fromStdString(name));
+        QCOMPARE(form.ImageNameLabel->toolTip(), QString::fromStdString(name));
+        QCOMPARE(form.sizeHint().width(), width);
+        QCOMPARE(form.KeyEdit->sizeHint().width(), keyWidth);
     }
 
     void colourBoxPixels() {

@@ -1,4 +1,9 @@
+#include "gui/ApplicationTitle.hpp"
+#include "gui/AppIcons.hpp"
 #include "gui/AuthFm.hpp"
+#include "gui/QtText.hpp"
+#include "gui/RecordListModel.hpp"
+#include "tasks/ImageTasks.hpp"
 #include "gui/MainFm.hpp"
 #include "support/TempDir.hpp"
 #include "support/FakeDialogs.hpp"
@@ -10,7 +15,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <fstream>
@@ -253,7 +260,92 @@ private slots:
         QCOMPARE(Form->ListView()->model()->index(1, 1).data().toString(), QStringLiteral("Font"));
         Form->ToolFolder = Q(Dir->Path());
         Form->FontButtonClick();
-        QCOMPARE(Dialogs->Shown, QStringList{"error: Failed executing GlyphKit.exe!"});
+        QCOMPARE(Dialogs->Shown, QStringList{"error: Failed executing GlyphKit!"});
+    }
+
+    void missingCompanionsAreReported() {
+        Form->ToolFolder = Q(Dir->Path());
+        Form->AtlasJoinButtonClick();
+        Form->MeshPortButtonClick();
+        QCOMPARE(Dialogs->Shown, (QStringList{"error: AtlasJoin is not installed beside Vornexa Manager.",
+                                              "error: MeshPort is not installed beside Vornexa Manager."}));
+    }
+
+    void columnsFitTheirTexts() {
+        const QString path = ArchiveWith(0);
+        TQrex a;
+        a.SetFileName(path.toStdString());
+        a.Open();
+        const std::string big(3'000'000, 'x'); // sizes of many digits
+        a.WriteRecord("a record key that is rather longer than the column", big.data(),
+                      static_cast<std::int32_t>(big.size()), 2);
+        Form->resize(900, 400);
+        Form->OpenArchive(path);
+        QTreeView* list = Form->ListView();
+        for (int c = 0; c < 6; ++c) {
+            const QString text = list->model()->index(0, c).data().toString();
+            const QByteArray where = "column " + QByteArray::number(c) + ": " + text.toUtf8();
+            QVERIFY2(list->columnWidth(c) >= TRecordListModel::ColumnWidths[c], where);
+            QVERIFY2(list->columnWidth(c) > list->fontMetrics().horizontalAdvance(text), where);
+        }
+    }
+
+    void shiftF10OpensThePopupMenu() {
+        Form->OpenArchive(ArchiveWith(3));
+        Form->show();
+        Form->SelectRows({1});
+        Form->ListView()->setCurrentIndex(Form->ListView()->model()->index(1, 0));
+        Form->ListView()->setFocus();
+        QTest::keyClick(Form->ListView(), Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(Form->FPopup->isVisible());
+        QVERIFY(Enabled("RenameRecord1")); // evaluated as the menu opens
+        Form->FPopup->hide();
+    }
+
+    void disabledIconsLookDisabled() {
+        // The mean alpha of a disabled icon is well below that of the enabled one.
+        const auto meanAlpha = [](const QPixmap& pixmap) {
+            const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+            qint64 sum = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) sum += qAlpha(image.pixel(x, y));
+            return static_cast<double>(sum) / (image.width() * image.height());
+        };
+        for (const TAppIcon icon : {TAppIcon::Up, TAppIcon::Down, TAppIcon::Remove}) {
+            const QIcon i = AppIcon(icon);
+            QVERIFY(meanAlpha(i.pixmap(24, QIcon::Disabled)) < 0.5 * meanAlpha(i.pixmap(24, QIcon::Normal)));
+        }
+    }
+
+    void messageBoxesKeepTheirLines() {
+        // The real box: every line of the power-of-two warning is shown whole, on one line.
+        const QString text = MessageText(NotPowerOfTwoText);
+        QString failure = QStringLiteral("no box");
+        QTimer::singleShot(0, this, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            auto* label = box ? box->findChild<QLabel*>(QStringLiteral("MessageText")) : nullptr;
+            if (!label) {
+                if (box) box->close();
+                return;
+            }
+            failure.clear();
+            if (label->wordWrap()) failure = QStringLiteral("wraps");
+            for (const QString& line : text.split(QLatin1Char('\n')))
+                if (label->fontMetrics().horizontalAdvance(line) > label->contentsRect().width()) failure = line;
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        TQtDialogs dialogs;
+        QVERIFY(!dialogs.Warning(Form, text)); // Escape answers No
+        QCOMPARE(failure, QString());
+    }
+
+    void captionsCarryNoDisplayName() {
+        // The platform appends an application display name to every caption; none may be set.
+        SetApplicationTitle();
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Vornexa Manager"));
+        QCoreApplication::setApplicationName(QStringLiteral("probe"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
+        QCoreApplication::setApplicationName(QStringLiteral("Vornexa Manager"));
     }
 
     void registerWritesTheDesktopFiles() {
