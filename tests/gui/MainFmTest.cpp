@@ -3,7 +3,9 @@
 #include "gui/AuthFm.hpp"
 #include "gui/QtText.hpp"
 #include "gui/RecordListModel.hpp"
+#include "gui/nwkProgressBar.hpp"
 #include "tasks/ImageTasks.hpp"
+#include "imaging/VornexaBmpLoad.hpp"
 #include "gui/MainFm.hpp"
 #include "support/TempDir.hpp"
 #include "support/FakeDialogs.hpp"
@@ -15,12 +17,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFileInfo>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
 #include <fstream>
+#include <memory>
 
 using namespace vx;
 
@@ -337,6 +342,100 @@ private slots:
         TQtDialogs dialogs;
         QVERIFY(!dialogs.Warning(Form, text)); // Escape answers No
         QCOMPARE(failure, QString());
+    }
+
+    void statusBarShowsTheArchiveAndTheLock() {
+        QCOMPARE(Form->ArchiveLabelText(), QString());
+        Form->OpenArchive(ArchiveWith(1));
+        QCOMPARE(Form->ArchiveLabelText(), QStringLiteral("a.qrex"));
+        QVERIFY(!Form->LockShown());
+        const auto setPassword = [&](const QString& text) {
+            QTimer::singleShot(0, this, [&, text] {
+                Form->AuthForm()->PassEdit()->setText(text);
+                Form->AuthForm()->AcceptButtonClick();
+                Form->AuthForm()->accept();
+            });
+            Form->SecureButtonClick();
+        };
+        setPassword(QStringLiteral("secret"));
+        QVERIFY(Form->LockShown());
+        setPassword(QString());
+        QVERIFY(!Form->LockShown());
+        QCOMPARE(Form->StatusText(), QString()); // the Part's status text is untouched
+    }
+
+    void dragOutExtractsIntoItsOwnFolder() {
+        const QString path = ArchiveHolding({{"notes.txt", 2}, {"../escape.txt", 2}, {"face.font", 3}});
+        TBitmapEx strip(64, 32);
+        strip.Fill(0x80FF0000);
+        QVERIFY(SaveImageFile(*Dir / "Ball.png", strip));
+        TImageOptions image;
+        image.SourcePath = *Dir / "Ball.png";
+        image.Key = "ball.image";
+        image.PatternSize = {32, 32};
+        image.TextureSize = {64, 32};
+        TQrex a;
+        a.SetFileName(path.toStdString());
+        a.Open();
+        QCOMPARE(Q(AddImageRecord(a, image)), QString());
+        Form->OpenArchive(path);
+        Form->SelectRows({0, 1, 2, 3});
+        std::unique_ptr<QMimeData> data(Form->RecordsDragData());
+        QVERIFY(data);
+        // The key leading out of the folder is refused as extraction refuses it; the font is skipped.
+        QCOMPARE(Dialogs->Shown, QStringList{"error: Failed to open file escape.txt for writing."});
+        const QList<QUrl> urls = data->urls();
+        QCOMPARE(urls.size(), 2);
+        const QString text = urls[0].toLocalFile(), png = urls[1].toLocalFile();
+        QCOMPARE(QFileInfo(text).fileName(), QStringLiteral("notes.txt"));
+        QCOMPARE(QFileInfo(png).fileName(), QStringLiteral("ball.png"));
+        QCOMPARE(QFileInfo(text).absolutePath(), QFileInfo(png).absolutePath());
+        QVERIFY(!QFileInfo(text).absolutePath().startsWith(Q(Dir->Path()))); // never beside the archive
+        QVERIFY(!QFileInfo::exists(QFileInfo(text).absolutePath() + QStringLiteral("/../escape.txt")));
+        const auto bytes = ReadBytes(text.toStdString());
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())), QByteArray("n"));
+        TBitmapEx back;
+        QVERIFY(LoadImageFile(png.toStdString(), back));
+        QCOMPARE(back.Width(), 64);
+    }
+
+    void verifyNamesTheBadRecords() {
+        const QString path = ArchiveHolding({{"good", 2}, {"other", 2}});
+        TQrex a;
+        a.SetFileName(path.toStdString());
+        a.Open();
+        a.SetKey("secret", 6);
+        a.WriteRecord("locked", "data", 4, 2);
+        Form->OpenArchive(path); // no password set: the encrypted record does not read back
+        bool gaugeShown = false;
+        connect(Form, &TMainForm::StatusShown, this, [&] { gaugeShown |= !Form->FProgress->isHidden(); });
+        Form->SelectRows({0, 1, 2});
+        Form->VerifyRecordsClick();
+        QVERIFY(gaugeShown);
+        QVERIFY(Form->FProgress->isHidden());
+        QCOMPARE(Dialogs->Shown,
+                 QStringList{"error: 1 of 3 record(s) failed to read back (damaged, or a wrong password):\n    locked"});
+        QCOMPARE(Form->StatusText(), QStringLiteral(" Verified 3 record(s)."));
+        Form->SelectRows({0, 1});
+        Form->VerifyRecordsClick();
+        QCOMPARE(Dialogs->Shown.last(), QStringLiteral("info: All 2 record(s) read back intact."));
+    }
+
+    void removalKeepsItsTextsAndShowsAGauge() {
+        Form->OpenArchive(ArchiveWith(6));
+        QStringList texts;
+        bool gaugeShown = false;
+        connect(Form, &TMainForm::StatusShown, this, [&](const QString& text) {
+            texts << text;
+            gaugeShown |= !Form->FProgress->isHidden();
+        });
+        Form->SelectRows({1, 3, 4});
+        Form->RemoveButtonClick();
+        QCOMPARE(texts, (QStringList{"Removing 1...", "Removing 3...", "Removing 4...", "Removed 3 records."}));
+        QVERIFY(gaugeShown);
+        QVERIFY(Form->FProgress->isHidden());
+        QCOMPARE(Keys(), (std::vector<std::string>{"0", "2", "5"}));
+        QCOMPARE(Form->ListView()->model()->rowCount(), 3);
     }
 
     void captionsCarryNoDisplayName() {
