@@ -33,6 +33,9 @@ if [ "$with_gui" = ON ]; then
       fail "$icon is not a $size x $size PNG"
   done
 fi
+for tool in GlyphKit AtlasJoin; do
+  [ -e "$prefix/bin/$tool" ] && expected+=("share/man/man1/$tool.1.gz")
+done
 for f in "${expected[@]}"; do [ -s "$prefix/$f" ] || fail "missing $f"; done
 
 if [ "$with_gui" = ON ]; then
