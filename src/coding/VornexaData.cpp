@@ -1,5 +1,7 @@
 #include "coding/VornexaData.hpp"
 
+#include "coding/Deflater.hpp"
+
 #include <zlib.h>
 
 #include <memory>
@@ -8,14 +10,6 @@ namespace vx {
 
 namespace {
 
-int ZlibLevel(TPackLevel level) {
-    switch (level) {
-    case plFast: return 1;
-    case plNormal: return Z_DEFAULT_COMPRESSION;
-    default: return 9;
-    }
-}
-
 constexpr uInt ScratchSize = 64 * 1024;
 
 } // namespace
@@ -23,28 +17,26 @@ constexpr uInt ScratchSize = 64 * 1024;
 std::int32_t CompressBuffer(const void* source, void* dest, std::int32_t sourceSize, std::int32_t destCapacity,
                             TPackLevel level) {
     if (sourceSize < 0 || destCapacity < 0) return 0;
-    z_stream zs{};
-    if (deflateInit2(&zs, ZlibLevel(level), Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
-    zs.next_in = static_cast<Bytef*>(const_cast<void*>(source));
-    zs.avail_in = static_cast<uInt>(sourceSize);
+    // The thread's own deflater: a fresh state per call would cost more
+    // than compressing a small record.
+    TDeflater& deflater = TDeflater::ForThisThread();
+    if (!deflater.Start(level)) return 0;
+    const auto* in = static_cast<const std::uint8_t*>(source);
+    std::size_t inLeft = static_cast<std::size_t>(sourceSize);
     // Straight into the caller's buffer; what does not fit only gets counted.
-    zs.next_out = static_cast<Bytef*>(dest);
-    zs.avail_out = static_cast<uInt>(destCapacity);
-    std::unique_ptr<Bytef[]> scratch;
-    int status = Z_OK;
-    while (status == Z_OK || status == Z_BUF_ERROR) {
-        if (zs.avail_out == 0) {
-            if (!scratch) scratch = std::make_unique_for_overwrite<Bytef[]>(ScratchSize);
-            zs.next_out = scratch.get();
-            zs.avail_out = ScratchSize;
+    auto* out = static_cast<std::uint8_t*>(dest);
+    std::size_t outLeft = static_cast<std::size_t>(destCapacity);
+    std::unique_ptr<std::uint8_t[]> scratch;
+    while (!deflater.Finished()) {
+        if (outLeft == 0) {
+            if (!scratch) scratch = std::make_unique_for_overwrite<std::uint8_t[]>(ScratchSize);
+            out = scratch.get();
+            outLeft = ScratchSize;
         }
-        status = deflate(&zs, Z_FINISH);
-        if (status == Z_BUF_ERROR && zs.avail_out != 0) break;
+        if (!deflater.Run(in, inLeft, out, outLeft, true)) return 0;
+        if (deflater.TotalOut() > 0x7FFFFFFFu) return 0;
     }
-    const uLong total = zs.total_out;
-    deflateEnd(&zs);
-    if (status != Z_STREAM_END || total > 0x7FFFFFFFul) return 0;
-    return static_cast<std::int32_t>(total);
+    return static_cast<std::int32_t>(deflater.TotalOut());
 }
 
 std::int32_t DecompressBuffer(const void* source, void* dest, std::int32_t sourceSize, std::int32_t destCapacity) {

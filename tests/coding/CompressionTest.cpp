@@ -1,4 +1,5 @@
 #include "coding/VornexaData.hpp"
+#include "coding/Deflater.hpp"
 #include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -57,4 +58,51 @@ TEST(Compression, InflateExactWantsTheWholeStreamAndItsSize) {
     EXPECT_FALSE(InflateExact(stream.data(), 11, out, 4));
     EXPECT_TRUE(InflateExact(FromHex("78DA030000000001").data(), 8, nullptr, 0));
     EXPECT_FALSE(InflateExact(stream.data(), 11, nullptr, 0));
+}
+
+// The per-thread deflater is reset, not rebuilt: a stream after others (of
+// other levels, or abandoned half way) is the same as a first one, and
+// input fed in pieces gives the bytes of one call, whatever the room for
+// the output (records are compressed in chunks and must not change).
+TEST(Compression, ReusedDeflaterGivesTheSameStreams) {
+    const auto data = PseudoRandom(200000, 4);
+    std::vector<std::uint8_t> first(210000);
+    const std::int32_t size = CompressBuffer(data.data(), first.data(), 200000, 210000, plBest);
+    ASSERT_GT(size, 0);
+    first.resize(static_cast<std::size_t>(size));
+
+    std::uint8_t tiny[64];
+    CompressBuffer("abc", tiny, 3, sizeof tiny, plFast);
+    TDeflater& deflater = TDeflater::ForThisThread();
+    ASSERT_TRUE(deflater.Start(plBest));
+    const std::uint8_t* in = data.data();
+    std::size_t inLeft = 5000;
+    std::uint8_t* out = tiny;
+    std::size_t outLeft = sizeof tiny;
+    ASSERT_TRUE(deflater.Run(in, inLeft, out, outLeft, false)); // left unfinished
+
+    std::vector<std::uint8_t> again(210000);
+    EXPECT_EQ(size, CompressBuffer(data.data(), again.data(), 200000, 210000, plBest));
+    again.resize(static_cast<std::size_t>(size));
+    EXPECT_EQ(first, again);
+
+    std::vector<std::uint8_t> pieces(static_cast<std::size_t>(size));
+    ASSERT_TRUE(deflater.Start(plBest));
+    in = data.data();
+    out = pieces.data();
+    constexpr std::size_t Piece = 777;
+    inLeft = 0;
+    std::size_t fed = 0;
+    while (!deflater.Finished()) {
+        if (inLeft == 0 && fed < data.size()) {
+            inLeft = std::min<std::size_t>(Piece, data.size() - fed);
+            fed += inLeft;
+        }
+        std::size_t room = std::min<std::size_t>(100, pieces.size() - static_cast<std::size_t>(out - pieces.data()));
+        ASSERT_GT(room, 0u) << "longer than one call's stream";
+        ASSERT_TRUE(deflater.Run(in, inLeft, out, room, fed == data.size()));
+    }
+    EXPECT_TRUE(deflater.Finished());
+    EXPECT_EQ(static_cast<std::uint64_t>(size), deflater.TotalOut());
+    EXPECT_EQ(first, pieces);
 }
