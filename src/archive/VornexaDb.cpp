@@ -3,6 +3,7 @@
 
 #include "archive/ArchiveJournal.hpp"
 #include "archive/ArchiveLayout.hpp"
+#include "archive/IndexScan.hpp"
 #include "io/AsciiFold.hpp"
 #include "io/DateTime.hpp"
 #include "io/SecureWipe.hpp"
@@ -15,12 +16,6 @@
 #include <cstring>
 
 namespace vx {
-
-namespace {
-
-constexpr std::int64_t HeaderWindow = 64 * 1024;
-
-} // namespace
 
 std::string FoldKey(const std::string& key) { return AsciiLower(key); }
 
@@ -177,6 +172,50 @@ bool TQrex::ReadHeader(TStream* stream, TArchiveHeader& header) {
     return true;
 }
 
+bool TQrex::RefuseIndex(std::string reason) const {
+    // A header that does not begin with the archive's magic makes every
+    // fault of the index "not an archive" rather than "damaged": the magic
+    // is not required, but it tells a user which of the two to look for.
+    const bool magic = std::memcmp(FHeader.Magic, "Qrex", 4) == 0;
+    return magic ? Fail(TQrexError::Damaged, std::move(reason))
+                 : Fail(TQrexError::NotAnArchive, "not an archive (" + reason + ")");
+}
+
+bool TQrex::ScanEntries(TFileStream& stream, bool headers, const TIndexVisitor& visit) {
+    if (!ReadHeader(&stream, FHeader)) return false;
+    const std::int64_t fileSize = stream.Size();
+    const std::int64_t tableOffset = FHeader.TableOffset;
+    // A count or table position that the file cannot back is refused
+    // before anything is sized from it.
+    if (FHeader.Count < 0) return RefuseIndex("the header gives a negative record count");
+    if (tableOffset < 0) return RefuseIndex("the header gives a negative key table position");
+    if (tableOffset > fileSize) return RefuseIndex("key table lies past the end of the file");
+    if (FHeader.Count > (fileSize - tableOffset) / layout::MinTableEntrySize)
+        return RefuseIndex("the header lists " + std::to_string(FHeader.Count) +
+                           " records, more than the key table can hold");
+
+    TKeyTableReader table(stream, tableOffset, fileSize);
+    TRecordHeaderReader records(stream, fileSize);
+    TRecordInfo info; // every field but Key and Offset comes from the record's header, or stays zero
+    for (std::int32_t i = 0; i < FHeader.Count; ++i) {
+        if (!table.Next(info.Key, info.Offset)) {
+            if (table.Fault() == TScanFault::Read) return Fail("cannot read the key table: " + stream.ErrorText());
+            return RefuseIndex("key table entry " + std::to_string(i) + " runs past the end of the file");
+        }
+        if (headers && !ReadEntryHeader(stream, records, i, info)) return false;
+        if (!visit(info)) return Fail("stopped");
+    }
+    return true;
+}
+
+bool TQrex::ReadEntryHeader(TFileStream& stream, TRecordHeaderReader& reader, std::int64_t index,
+                            TRecordInfo& info) const {
+    if (reader.Read(info)) return true;
+    if (reader.Fault() == TScanFault::Read)
+        return Fail("cannot read record " + std::to_string(index) + "'s header: " + stream.ErrorText());
+    return RefuseIndex("record " + std::to_string(index) + "'s header lies outside the file");
+}
+
 bool TQrex::ReadIndex(TFileStream* stream) {
     ClearError();
     FRecords.clear();
@@ -187,63 +226,39 @@ bool TQrex::ReadIndex(TFileStream* stream) {
         if (!own) return false; // the reason is set
         stream = own.get();
     }
-    // A header that does not begin with the archive's magic makes every
-    // fault below "not an archive" rather than "damaged": the magic is not
-    // required, but it tells a user which of the two to look for.
-    const auto refuse = [this](std::string reason) {
-        const bool magic = std::memcmp(FHeader.Magic, "Qrex", 4) == 0;
-        return magic ? Fail(TQrexError::Damaged, std::move(reason))
-                     : Fail(TQrexError::NotAnArchive, "not an archive (" + reason + ")");
-    };
     try {
-        if (!ReadHeader(stream, FHeader)) return false;
-        const std::int64_t fileSize = stream->Size();
-        const std::int64_t tableOffset = FHeader.TableOffset;
-        // A count or table position that the file cannot back is refused
-        // before anything is sized from it.
-        if (FHeader.Count < 0) return refuse("the header gives a negative record count");
-        if (tableOffset < 0) return refuse("the header gives a negative key table position");
-        if (tableOffset > fileSize) return refuse("key table lies past the end of the file");
-        if (FHeader.Count > (fileSize - tableOffset) / layout::MinTableEntrySize)
-            return refuse("the header lists " + std::to_string(FHeader.Count) + " records, more than the key table can hold");
-
-        // The key table in one read: every byte from the table to the end.
-        std::vector<std::uint8_t> tableBytes(static_cast<std::size_t>(fileSize - tableOffset));
-        if (stream->ReadAt(tableOffset, tableBytes.data(), static_cast<std::int64_t>(tableBytes.size())) !=
-            static_cast<std::int64_t>(tableBytes.size()))
-            return Fail("cannot read the key table: " + stream->ErrorText());
-        TMemoryStream table(std::move(tableBytes));
-        FRecords.resize(static_cast<std::size_t>(FHeader.Count));
-        std::size_t entry = 0;
-        try {
-            for (; entry < FRecords.size(); ++entry) {
-                FRecords[entry].Key = StreamReadString(table);
-                FRecords[entry].Offset = StreamReadInt(table);
-            }
-        } catch (const EStreamError&) {
+        // All keys and offsets first; a header that cannot be read then
+        // leaves the keys listed, with the attributes read so far.
+        const bool keys = ScanEntries(*stream, false, [this](const TRecordInfo& info) {
+            // The count has been checked against the file's size by now.
+            if (FRecords.empty()) FRecords.reserve(static_cast<std::size_t>(FHeader.Count));
+            FRecords.push_back(info);
+            return true;
+        });
+        if (!keys) {
             FRecords.clear();
-            return refuse("key table entry " + std::to_string(entry) + " runs past the end of the file");
+            return false;
         }
-
-        // Record headers through one window of the file, so that records
-        // that lie close together cost one read.
-        std::vector<std::uint8_t> window(static_cast<std::size_t>(HeaderWindow));
-        std::int64_t windowStart = 0, windowEnd = 0;
-        for (std::size_t i = 0; i < FRecords.size(); ++i) {
-            auto& record = FRecords[i];
-            const std::int64_t at = record.Offset;
-            if (at < 0 || at + RecordHeaderSize > fileSize)
-                return refuse("record " + std::to_string(i) + "'s header lies outside the file");
-            if (at < windowStart || at + RecordHeaderSize > windowEnd) {
-                const std::int64_t got = stream->ReadAt(at, window.data(), HeaderWindow);
-                windowStart = at;
-                windowEnd = at + got;
-                if (got < RecordHeaderSize)
-                    return Fail("cannot read record " + std::to_string(i) + "'s header: " + stream->ErrorText());
-            }
-            layout::DecodeRecordHeader(window.data() + (at - windowStart), record);
-        }
+        TRecordHeaderReader headers(*stream, stream->Size());
+        for (std::size_t i = 0; i < FRecords.size(); ++i)
+            if (!ReadEntryHeader(*stream, headers, static_cast<std::int64_t>(i), FRecords[i])) return false;
         return true;
+    } catch (const std::bad_alloc&) {
+        FRecords.clear();
+        return Fail("not enough memory for the index");
+    } catch (const std::exception& e) {
+        FRecords.clear();
+        return Fail(std::string("cannot read the index: ") + e.what());
+    }
+}
+
+bool TQrex::ScanIndex(const TIndexVisitor& visit, bool headers) {
+    ClearError();
+    TFileError error;
+    auto stream = TFileStream::Open(FFileName, TFileAccess::Read, TFileShare::DenyWrite, &error);
+    if (!stream) return FailOpen(error);
+    try {
+        return ScanEntries(*stream, headers, visit);
     } catch (const std::bad_alloc&) {
         return Fail("not enough memory for the index");
     } catch (const std::exception& e) {

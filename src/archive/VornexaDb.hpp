@@ -78,6 +78,11 @@ enum class TQrexError : std::uint8_t {
 // record cannot be read back (damaged, wrong key). Returning false stops.
 using TRecordVisitor = std::function<bool(const TRecordInfo& info, const TBlock* data)>;
 
+class TRecordHeaderReader;
+
+// Called for each entry of the index that ScanIndex reads; returning false stops.
+using TIndexVisitor = std::function<bool(const TRecordInfo& info)>;
+
 class TQrex {
 public:
     TQrex() = default;
@@ -94,6 +99,11 @@ public:
     bool CreateEmpty();
     bool ReadHeader(TStream* stream, TArchiveHeader& header);
     bool ReadIndex(TFileStream* stream = nullptr);
+    // Reads the index entry by entry without keeping it (the in-memory
+    // index is left as it is), for archives too large to hold: `visit` gets
+    // every record in key-table order, with only Key and Offset set when
+    // `headers` is false. False on a damaged index or when `visit` stops.
+    bool ScanIndex(const TIndexVisitor& visit, bool headers = true);
     bool WriteTable();
 
     int FindRecord(const std::string& key) const;
@@ -166,6 +176,14 @@ private:
         FErrorText.clear();
     }
     // The failure of opening the archive file, in the container's words.
+    // An index that the file cannot back: damaged, or not an archive at all
+    // when the header lacks the magic.
+    bool RefuseIndex(std::string reason) const;
+    // Reads the header, checks it against the file and calls `visit` for
+    // each key-table entry, with its record header when `headers` is set.
+    bool ScanEntries(TFileStream& stream, bool headers, const TIndexVisitor& visit);
+    bool ReadEntryHeader(TFileStream& stream, TRecordHeaderReader& reader, std::int64_t index,
+                         TRecordInfo& info) const;
     bool FailOpen(const TFileError& error) const;
     // Why one record cannot be read back; kept per thread by a batch read.
     struct TFault {

@@ -15,79 +15,159 @@ namespace vx {
 
 namespace {
 
-std::string JsonString(const std::string& utf8) {
-    std::string out = "\"";
-    for (const char c : utf8) {
+void AppendJsonString(std::string& out, const std::string& utf8) {
+    out += '"';
+    std::size_t plain = 0; // start of the run of characters that need no escape
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
         const auto b = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (b < 0x20) {
+        if (c != '"' && c != '\\' && b >= 0x20) continue;
+        out.append(utf8, plain, i - plain);
+        plain = i + 1;
+        if (b < 0x20) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", b);
             out += escaped;
         } else {
+            out += '\\';
             out += c;
         }
     }
-    return out + "\"";
+    out.append(utf8, plain, utf8.size() - plain);
+    out += '"';
 }
 
-std::string Hex(const std::uint8_t* bytes, int count) {
+void AppendHex(std::string& out, const std::uint8_t* bytes, int count) {
     static const char digits[] = "0123456789abcdef";
-    std::string text;
     for (int i = 0; i < count; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
     }
-    return text;
+}
+
+void AppendPadded(std::string& out, const std::string& text, std::size_t width, bool right = false) {
+    const std::size_t pad = text.size() < width ? width - text.size() : 0;
+    if (right) out.append(pad, ' ');
+    out += text;
+    if (!right) out.append(pad, ' ');
 }
 
 std::string Padded(const std::string& text, std::size_t width, bool right = false) {
-    if (text.size() >= width) return text;
-    const std::string pad(width - text.size(), ' ');
-    return right ? pad + text : text + pad;
-}
-
-void PrintTable(const TQrex& archive) {
-    std::size_t keyWidth = 14; // "Key Identifier"
-    for (int i = 0; i < archive.RecordCount(); ++i)
-        keyWidth = std::max(keyWidth, KeyToUtf8(archive.RecordKey(i)).size());
     std::string out;
-    out += Padded("Key Identifier", keyWidth) + "  " + Padded("Type", 8) + "  " + Padded("Date and Time", 17) + "  " +
-           Padded("Size", 11, true) + "  " + Padded("On Disk", 11, true) + "  Secure\n";
-    for (int i = 0; i < archive.RecordCount(); ++i) {
-        out += Padded(KeyToUtf8(archive.RecordKey(i)), keyWidth) + "  " + Padded(RecordTypeText(archive.RecordType(i)), 8) +
-               "  " + Padded(DateTimeText(archive.RecordDate(i)), 17) + "  " +
-               Padded(SizeText(archive.RecordOrigSize(i)), 11, true) + "  " +
-               Padded(SizeText(archive.RecordPhysSize(i)), 11, true) + "  " + (archive.RecordSecure(i) ? "yes" : "no") +
-               "\n";
-    }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    AppendPadded(out, text, width, right);
+    return out;
 }
 
-void PrintJson(const TQrex& archive) {
-    std::string out = "[";
-    for (int i = 0; i < archive.RecordCount(); ++i) {
-        const TRecordInfo& r = *archive.RecordInfo(i);
-        out += i ? ",\n  {" : "\n  {";
-        out += "\"key\": " + JsonString(KeyToUtf8(r.Key));
+// The last text made from a value, kept: the records of a listing mostly
+// share their dates and types, and formatting them is most of its cost.
+template <typename T> class TTextMemo {
+public:
+    explicit TTextMemo(std::string (*format)(T)) : FFormat(format) {}
+    const std::string& operator()(T value) {
+        if (!FValid || !(value == FValue)) {
+            FText = FFormat(value);
+            FValue = value;
+            FValid = true;
+        }
+        return FText;
+    }
+
+private:
+    std::string (*FFormat)(T);
+    T FValue{};
+    bool FValid = false;
+    std::string FText;
+};
+
+// Output gathered into pieces before each write: listings of a million
+// records stream out instead of being built whole.
+class TOutput {
+public:
+    ~TOutput() { Flush(); }
+    // The text to append to; Written() then sends it on once it is big enough.
+    std::string& Text() { return FText; }
+    void Written() {
+        if (FText.size() >= Piece) Flush();
+    }
+    void Flush() {
+        if (!FText.empty()) std::fwrite(FText.data(), 1, FText.size(), stdout);
+        FText.clear();
+    }
+
+private:
+    static constexpr std::size_t Piece = 256 * 1024;
+    std::string FText;
+};
+
+// The table needs the widest key first: one pass over the key table alone,
+// then one over the records.
+bool PrintTable(TQrex& archive) {
+    std::size_t keyWidth = 14; // "Key Identifier"
+    if (!archive.ScanIndex(
+            [&](const TRecordInfo& r) {
+                keyWidth = std::max(keyWidth, KeyToUtf8(r.Key).size());
+                return true;
+            },
+            false))
+        return false;
+    TOutput out;
+    out.Text() = Padded("Key Identifier", keyWidth) + "  " + Padded("Type", 8) + "  " + Padded("Date and Time", 17) +
+                 "  " + Padded("Size", 11, true) + "  " + Padded("On Disk", 11, true) + "  Secure\n";
+    TTextMemo<std::uint32_t> type(RecordTypeText);
+    TTextMemo<double> date(DateTimeText);
+    return archive.ScanIndex([&](const TRecordInfo& r) {
+        std::string& line = out.Text();
+        AppendPadded(line, KeyToUtf8(r.Key), keyWidth);
+        line += "  ";
+        AppendPadded(line, type(r.DataType), 8);
+        line += "  ";
+        AppendPadded(line, date(r.DateTime), 17);
+        line += "  ";
+        AppendPadded(line, SizeText(r.OrigSize), 11, true);
+        line += "  ";
+        AppendPadded(line, SizeText(r.PhysSize), 11, true);
+        line += r.Secure ? "  yes\n" : "  no\n";
+        out.Written();
+        return true;
+    });
+}
+
+bool PrintJson(TQrex& archive) {
+    TOutput out;
+    TTextMemo<std::uint32_t> type(RecordTypeText);
+    TTextMemo<double> date(DateTimeIsoWithOffset);
+    bool first = true;
+    const bool read = archive.ScanIndex([&](const TRecordInfo& r) {
+        std::string& o = out.Text();
+        o += first ? "[\n  {\"key\": " : ",\n  {\"key\": ";
+        first = false;
+        const std::string key = KeyToUtf8(r.Key);
+        AppendJsonString(o, key);
         // A key that is not UTF-8 shows as Latin-1 above; its own bytes
         // come along so that cat, extract and remove can name it again.
-        if (KeyToUtf8(r.Key) != r.Key)
-            out += ", \"key_base64\": " +
-                   JsonString(Base64EncodeString(reinterpret_cast<const std::uint8_t*>(r.Key.data()),
-                                                 static_cast<int>(r.Key.size())));
-        out += ", \"type\": " + std::to_string(r.DataType);
-        out += ", \"type_text\": " + JsonString(RecordTypeText(r.DataType));
-        out += ", \"date\": " + JsonString(DateTimeIsoWithOffset(r.DateTime));
-        out += ", \"orig_size\": " + std::to_string(r.OrigSize);
-        out += ", \"phys_size\": " + std::to_string(r.PhysSize);
-        out += std::string(", \"secure\": ") + (r.Secure ? "true" : "false");
-        out += ", \"md5\": " + JsonString(Hex(r.Checksum, 16)) + "}";
-    }
-    out += archive.RecordCount() ? "\n]\n" : "]\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
+        if (key != r.Key) {
+            o += ", \"key_base64\": ";
+            AppendJsonString(o, Base64EncodeString(reinterpret_cast<const std::uint8_t*>(r.Key.data()),
+                                                   static_cast<int>(r.Key.size())));
+        }
+        o += ", \"type\": ";
+        o += std::to_string(r.DataType);
+        o += ", \"type_text\": ";
+        AppendJsonString(o, type(r.DataType));
+        o += ", \"date\": ";
+        AppendJsonString(o, date(r.DateTime));
+        o += ", \"orig_size\": ";
+        o += std::to_string(r.OrigSize);
+        o += ", \"phys_size\": ";
+        o += std::to_string(r.PhysSize);
+        o += r.Secure ? ", \"secure\": true, \"md5\": \"" : ", \"secure\": false, \"md5\": \"";
+        AppendHex(o, r.Checksum, 16);
+        o += "\"}";
+        out.Written();
+        return true;
+    });
+    if (read) out.Text() += first ? "[]\n" : "\n]\n";
+    return read;
 }
 
 } // namespace
@@ -95,12 +175,20 @@ void PrintJson(const TQrex& archive) {
 int RunList(const std::vector<std::string>& words) {
     const TArgs args(words, {{"json", 0, false}});
     args.ExpectPositional(1, 1);
+    const std::string& path = args.Positional()[0];
+    if (!FileExists(path)) {
+        Fail(path + ": no such archive");
+        return ExitFailure;
+    }
+    // The index is read as it is printed, never held whole.
     TQrex archive;
-    if (!OpenArchive(archive, args.Positional()[0], opReadOnly)) return ExitFailure;
-    if (args.Has("json"))
-        PrintJson(archive);
-    else
-        PrintTable(archive);
+    archive.SetFileName(path);
+    archive.SetOpenMode(opReadOnly);
+    if (!(args.Has("json") ? PrintJson(archive) : PrintTable(archive))) {
+        std::fflush(stdout);
+        Fail(ArchiveErrorText(archive, path));
+        return ExitFailure;
+    }
     return ExitOk;
 }
 

@@ -45,6 +45,9 @@ std::string ToSingleByteText(const std::string& utf8) {
 }
 
 std::string KeyToUtf8(const std::string& key) {
+    // Plain ASCII, the common case, needs no decoding (listings call this a
+    // million times).
+    if (std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return key;
     std::vector<char32_t> points;
     if (DecodeUtf8(key, points)) return key;
     std::string utf8;

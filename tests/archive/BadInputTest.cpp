@@ -47,6 +47,9 @@ TEST_F(ArchiveTest, MalformedIndexesAreRefused) {
         EXPECT_EQ(reader.ErrorCode(), c.code);
         EXPECT_NE(reader.ErrorText().find(c.reason), std::string::npos) << reader.ErrorText();
         EXPECT_EQ(reader.RecordCount(), c.keysListed ? 1 : 0);
+        EXPECT_FALSE(reader.ScanIndex([](const TRecordInfo&) { return true; }));
+        EXPECT_EQ(reader.ErrorCode(), c.code);
+        EXPECT_NE(reader.ErrorText().find(c.reason), std::string::npos) << reader.ErrorText();
         TBlock block;
         EXPECT_FALSE(reader.ReadRecord("a.txt", block));
         EXPECT_EQ(reader.ErrorCode(), c.code); // the same reason from every reading operation

@@ -1,0 +1,80 @@
+#include "archive/IndexScan.hpp"
+
+#include "archive/ArchiveLayout.hpp"
+#include "io/StreamEx.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vx {
+
+namespace {
+
+constexpr std::size_t TablePiece = 1 << 20;
+constexpr std::int64_t HeaderWindow = 64 * 1024;
+
+} // namespace
+
+TKeyTableReader::TKeyTableReader(TFileStream& stream, std::int64_t offset, std::int64_t end)
+    : FStream(stream), FNext(offset), FEnd(end) {}
+
+bool TKeyTableReader::Have(std::size_t count) {
+    if (FFilled - FAt >= count) return true;
+    // A length the table cannot back fails before anything is sized from it.
+    const auto left = static_cast<std::size_t>(FEnd - FNext);
+    if (FFilled - FAt + left < count) {
+        FFault = TScanFault::Format;
+        return false;
+    }
+    // Keep the unread tail and read on behind it, at least what is asked for.
+    std::memmove(FBuffer.data(), FBuffer.data() + FAt, FFilled - FAt);
+    FFilled -= FAt;
+    FAt = 0;
+    const std::size_t want = std::min(left, std::max(count - FFilled, TablePiece));
+    if (FBuffer.size() < FFilled + want) FBuffer.resize(FFilled + want);
+    if (FStream.ReadAt(FNext, FBuffer.data() + FFilled, static_cast<std::int64_t>(want)) !=
+        static_cast<std::int64_t>(want)) {
+        FFault = TScanFault::Read;
+        return false;
+    }
+    FNext += static_cast<std::int64_t>(want);
+    FFilled += want;
+    return true;
+}
+
+bool TKeyTableReader::Next(std::string& key, std::int32_t& recordOffset) {
+    if (!Have(4)) return false;
+    const std::int32_t length = GetInt(FBuffer.data() + FAt);
+    FAt += 4;
+    const std::size_t keySize = length > 0 ? static_cast<std::size_t>(length) : 0;
+    if (!Have(keySize + 4)) return false;
+    key.assign(reinterpret_cast<const char*>(FBuffer.data() + FAt), keySize);
+    FAt += keySize;
+    recordOffset = GetInt(FBuffer.data() + FAt);
+    FAt += 4;
+    return true;
+}
+
+TRecordHeaderReader::TRecordHeaderReader(TFileStream& stream, std::int64_t fileSize)
+    : FStream(stream), FFileSize(fileSize), FWindow(static_cast<std::size_t>(HeaderWindow)) {}
+
+bool TRecordHeaderReader::Read(TRecordInfo& info) {
+    const std::int64_t at = info.Offset;
+    if (at < 0 || at + RecordHeaderSize > FFileSize) {
+        FFault = TScanFault::Format;
+        return false;
+    }
+    if (at < FStart || at + RecordHeaderSize > FEnd) {
+        const std::int64_t got = FStream.ReadAt(at, FWindow.data(), HeaderWindow);
+        FStart = at;
+        FEnd = at + std::max<std::int64_t>(got, 0);
+        if (got < RecordHeaderSize) {
+            FFault = TScanFault::Read;
+            return false;
+        }
+    }
+    layout::DecodeRecordHeader(FWindow.data() + (at - FStart), info);
+    return true;
+}
+
+}  // namespace vx

@@ -1,0 +1,52 @@
+// Reading an archive's index in pieces: the key table a piece at a time
+// and each record's header through a window of the file, so that the
+// memory it takes does not grow with the archive.
+#pragma once
+
+#include "archive/VornexaDb.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+// Why a reader stopped: the bytes do not hold what they should (a damaged
+// or foreign file), or the file could not be read.
+enum class TScanFault : std::uint8_t { None, Format, Read };
+
+// The key table from `offset` to `end`, entry by entry.
+class TKeyTableReader {
+public:
+    TKeyTableReader(TFileStream& stream, std::int64_t offset, std::int64_t end);
+    // The next key and record offset; false at a cut table or a failed read.
+    bool Next(std::string& key, std::int32_t& recordOffset);
+    TScanFault Fault() const { return FFault; }
+
+private:
+    bool Have(std::size_t count);
+    TFileStream& FStream;
+    std::int64_t FNext, FEnd;         // file positions still to be read
+    std::vector<std::uint8_t> FBuffer;
+    std::size_t FAt = 0, FFilled = 0; // the unread part of the buffer
+    TScanFault FFault = TScanFault::None;
+};
+
+// Record headers read through one window of the file, so that records that
+// lie close together cost one read.
+class TRecordHeaderReader {
+public:
+    TRecordHeaderReader(TFileStream& stream, std::int64_t fileSize);
+    // Fills the header fields of `info` from the header at info.Offset.
+    bool Read(TRecordInfo& info);
+    TScanFault Fault() const { return FFault; }
+
+private:
+    TFileStream& FStream;
+    std::int64_t FFileSize;
+    std::vector<std::uint8_t> FWindow;
+    std::int64_t FStart = 0, FEnd = 0;
+    TScanFault FFault = TScanFault::None;
+};
+
+}  // namespace vx

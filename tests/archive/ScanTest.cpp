@@ -1,0 +1,60 @@
+// Reading the index entry by entry, as listings of huge archives do.
+#include "ArchiveFixture.hpp"
+
+using namespace vx;
+
+namespace {
+
+bool SameEntry(const TRecordInfo& a, const TRecordInfo& b) {
+    return a.Key == b.Key && a.Offset == b.Offset && a.DataType == b.DataType && a.OrigSize == b.OrigSize &&
+           a.PhysSize == b.PhysSize && a.DateTime == b.DateTime && a.Secure == b.Secure &&
+           std::memcmp(a.Checksum, b.Checksum, 16) == 0 && a.InitVector[0] == b.InitVector[0] &&
+           a.InitVector[1] == b.InitVector[1];
+}
+
+} // namespace
+
+// A key table of several read pieces (keys of every length, one empty),
+// records of several types, some secure: the scan sees what the index holds.
+TEST_F(ArchiveTest, ScanSeesTheIndexAcrossTablePieces) {
+    std::vector<TPreparedRecord> batch(6000);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (i == 3000) Archive.SetKey("pw", 2);
+        const std::string key = i == 17 ? "" : std::string(i % 400, 'k') + std::to_string(i);
+        const std::string data = "data " + std::to_string(i);
+        ASSERT_TRUE(Archive.PrepareRecord(key, data.data(), static_cast<std::int32_t>(data.size()),
+                                          static_cast<std::uint16_t>(i % 4), 45000.0 + static_cast<double>(i),
+                                          batch[i]));
+    }
+    ASSERT_TRUE(Archive.WriteRecords(batch));
+    ASSERT_GT(File().size() - static_cast<std::size_t>(IntAt(8)), std::size_t{1} << 20);
+    ASSERT_TRUE(Archive.ReadIndex());
+
+    int seen = 0;
+    bool same = true;
+    EXPECT_TRUE(Archive.ScanIndex([&](const TRecordInfo& info) {
+        same = same && SameEntry(info, *Archive.RecordInfo(seen));
+        ++seen;
+        return true;
+    }));
+    EXPECT_EQ(seen, 6000);
+    EXPECT_TRUE(same);
+
+    seen = 0;
+    same = true;
+    EXPECT_TRUE(Archive.ScanIndex(
+        [&](const TRecordInfo& info) {
+            const TRecordInfo& full = *Archive.RecordInfo(seen++);
+            same = same && info.Key == full.Key && info.Offset == full.Offset && info.PhysSize == 0 &&
+                   info.DataType == 0;
+            return true;
+        },
+        false));
+    EXPECT_EQ(seen, 6000);
+    EXPECT_TRUE(same);
+
+    seen = 0;
+    EXPECT_FALSE(Archive.ScanIndex([&](const TRecordInfo&) { return ++seen < 10; }));
+    EXPECT_EQ(seen, 10);
+    EXPECT_EQ(Archive.RecordCount(), 6000); // the held index is left alone
+}
