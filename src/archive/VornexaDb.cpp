@@ -254,9 +254,9 @@ bool TQrex::ReadIndex(TFileStream* stream) {
 
 bool TQrex::ScanIndex(const TIndexVisitor& visit, bool headers) {
     ClearError();
-    TFileError error;
-    auto stream = TFileStream::Open(FFileName, TFileAccess::Read, TFileShare::DenyWrite, &error);
-    if (!stream) return FailOpen(error);
+    std::string path;
+    auto stream = OpenArchiveFile(TFileAccess::Read, TFileShare::DenyWrite, path);
+    if (!stream) return false; // the reason is set
     try {
         return ScanEntries(*stream, headers, visit);
     } catch (const std::bad_alloc&) {
