@@ -99,8 +99,18 @@ int RunPreview(const std::vector<std::string>& words) {
                                               : TPoint2{preview.TextureSize.X + 2, preview.TextureSize.Y + 2};
         const std::int32_t count = pages.PageCount();
         const std::int32_t page = args.Has("page") ? ParseNumber(args.Value("page"), "--page", 1, std::max(count, 1)) : 1;
-        RenderTexturePage(view, size, pages, page - 1, args.Has("grid"));
+        if (!ViewSizeAllowed(size, pages)) {
+            Fail("a preview of " + std::to_string(size.X) + "x" + std::to_string(size.Y) +
+                 " pixels is too large: at most 8192x8192 pixels, or the texture and its frame");
+            return ExitFailure;
+        }
+        // Drawn and written in bands: a page at full size needs no view bitmap.
+        if (!SaveTexturePageView(out, size, pages, page - 1, args.Has("grid"))) {
+            Fail("cannot write " + out);
+            return ExitFailure;
+        }
         std::printf("%s\n", PageLabel(page - 1, count).c_str());
+        return ExitOk;
     } else if (preview.RecordType == rtFont) {
         const TPoint2 size = args.Has("size") ? ParseSize(args.Value("size"), "--size") : TPoint2{480, 320};
         RenderFontSample(view, size, preview.Font);

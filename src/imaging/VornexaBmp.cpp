@@ -52,6 +52,13 @@ void TBitmapEx::GradientRect(const TRect2& rect, const TColor4& colors) {
     // bottom-right, bottom-left), each interpolating its corners linearly.
     const std::int32_t left = std::max(rect.Left, 0), top = std::max(rect.Top, 0);
     const std::int32_t right = std::min(rect.Right, FWidth), bottom = std::min(rect.Bottom, FHeight);
+    const auto& c = colors.Colors;
+    if (c[0] == c[1] && c[0] == c[2] && c[0] == c[3]) {
+        // One colour: every interpolation gives it back exactly (checkerboards).
+        const std::uint32_t pixel = SwapRedBlue(c[0]);
+        for (std::int32_t y = top; y < bottom; ++y) std::fill(Scanline(y) + left, Scanline(y) + std::max(left, right), pixel);
+        return;
+    }
     const double w = std::max(1, rect.Right - rect.Left), h = std::max(1, rect.Bottom - rect.Top);
     const auto channel = [&](int corner, int k) {
         return static_cast<double>((SwapRedBlue(colors.Colors[corner]) >> (8 * k)) & 0xFF);

@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -99,7 +100,10 @@ bool Decode(TReadSource& src, TBitmapEx& image, std::vector<std::uint8_t>& raw, 
     return true;
 }
 
-bool Encode(TStream& stream, const TBitmapEx& bitmap, int level) {
+bool Encode(TStream& stream, std::int32_t width, std::int32_t height, std::int32_t bandHeight, int level,
+            const TBandPainter& paint) {
+    TBitmapEx band;
+    if (!band.SetSize(width, std::min(bandHeight, height))) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -112,13 +116,19 @@ bool Encode(TStream& stream, const TBitmapEx& bitmap, int level) {
         return false;
     }
     png_set_write_fn(png, &stream, WriteCallback, FlushCallback);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.Width()), static_cast<png_uint_32>(bitmap.Height()), 8,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, level);
     png_write_info(png, info);
     png_set_bgr(png);
-    for (std::int32_t y = 0; y < bitmap.Height(); ++y)
-        png_write_row(png, reinterpret_cast<png_const_bytep>(bitmap.Scanline(y)));
+    for (std::int32_t top = 0; top < height; top += band.Height()) {
+        const std::int32_t rows = std::min(band.Height(), height - top);
+        if (!paint(band, top, rows)) {
+            png_destroy_write_struct(&png, &info);
+            return false;
+        }
+        for (std::int32_t y = 0; y < rows; ++y) png_write_row(png, reinterpret_cast<png_const_bytep>(band.Scanline(y)));
+    }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -154,7 +164,24 @@ bool LoadPng(const std::string& path, TBitmapEx& bitmap) {
 
 bool WritePng(TStream& stream, const TBitmapEx& bitmap, int level) {
     if (bitmap.Empty()) return false;
-    return Encode(stream, bitmap, level);
+    // One band of the bitmap's height whose rows are the bitmap's own.
+    return WritePngBands(stream, bitmap.Width(), bitmap.Height(), 1, level,
+                         [&](TBitmapEx& band, std::int32_t top, std::int32_t) {
+                             std::copy_n(bitmap.Scanline(top), bitmap.Width(), band.Scanline(0));
+                             return true;
+                         });
+}
+
+bool WritePngBands(TStream& stream, std::int32_t width, std::int32_t height, std::int32_t bandHeight, int level,
+                   const TBandPainter& paint) {
+    if (width <= 0 || height <= 0 || bandHeight <= 0) return false;
+    return Encode(stream, width, height, bandHeight, level, paint);
+}
+
+bool SavePngBands(const std::string& path, std::int32_t width, std::int32_t height, std::int32_t bandHeight,
+                  int level, const TBandPainter& paint) {
+    auto file = TFileStream::Open(path, TFileAccess::Create, TFileShare::Exclusive);
+    return file && WritePngBands(*file, width, height, bandHeight, level, paint);
 }
 
 bool SavePng(const std::string& path, const TBitmapEx& bitmap, int level) {

@@ -1,6 +1,7 @@
 #include "tasks/PreviewRender.hpp"
 
 #include "imaging/ImageDrawing.hpp"
+#include "imaging/VornexaPNG.hpp"
 
 #include <algorithm>
 
@@ -18,10 +19,24 @@ void Checkerboard(TBitmapEx& bitmap, std::int32_t square) {
                                 Color4((r + c) % 2 == 0 ? SquareDark : SquareLight));
 }
 
+// The squares of a checkerboard whose row `top` is the bitmap's first row.
+void CheckerboardFrom(TBitmapEx& bitmap, std::int32_t top, std::int32_t square) {
+    const std::int32_t first = top / square, last = (top + bitmap.Height() - 1) / square;
+    for (std::int32_t r = first; r <= last; ++r) {
+        const std::int32_t y = r * square - top;
+        for (std::int32_t c = 0; c <= (bitmap.Width() - 1) / square; ++c) {
+            const std::uint32_t color = (r + c) % 2 == 0 ? SquareDark : SquareLight;
+            const std::int32_t x = c * square;
+            bitmap.GradientRect({x, y, x + square, y + square}, Color4(color));
+        }
+    }
+}
+
 // Copies all of `source` into `dest` at (x, y), unblended, cut at dest's edges.
 void CopyInto(TBitmapEx& dest, const TBitmapEx& source, std::int32_t x, std::int32_t y) {
-    const std::int32_t w = std::min(source.Width(), dest.Width() - x), h = std::min(source.Height(), dest.Height() - y);
-    for (std::int32_t j = 0; j < h; ++j) std::copy_n(source.Scanline(j), std::max(w, 0), dest.Scanline(y + j) + x);
+    const std::int32_t w = std::min(source.Width(), dest.Width() - x);
+    for (std::int32_t j = std::max(0, -y); j < source.Height() && y + j < dest.Height(); ++j)
+        std::copy_n(source.Scanline(j), std::max(w, 0), dest.Scanline(y + j) + x);
 }
 
 } // namespace
@@ -46,28 +61,64 @@ std::string PageLabel(std::int32_t page, std::int32_t count) {
 }
 
 void RenderTexturePage(TBitmapEx& view, TPoint2 viewSize, const TPageView& pages, std::int32_t page, bool grid) {
-    view.SetSize(std::max(viewSize.X, 0), std::max(viewSize.Y, 0));
-    view.Fill(Background);
+    if (!view.SetSize(std::max(viewSize.X, 0), std::max(viewSize.Y, 0))) {
+        view.SetSize(0, 0);
+        return;
+    }
+    RenderTexturePageBand(view, viewSize, 0, pages, page, grid);
+}
+
+void RenderTexturePageBand(TBitmapEx& band, TPoint2 viewSize, std::int32_t top, const TPageView& pages,
+                           std::int32_t page, bool grid) {
+    band.Fill(Background);
     const TPoint2 size = pages.PageSize;
-    if (size.X > 0 && size.Y > 0 && TBitmapEx::SizeAllowed(size.X, size.Y)) {
-        TBitmapEx canvas(size.X, size.Y);
-        Checkerboard(canvas, 32);
+    // The page sits at (1, 1) of the view, cut at the view's edges; only the
+    // part of it in this band is drawn, into a canvas of that part alone,
+    // whose first row is page row `from`.
+    const std::int32_t visibleWidth = std::min(size.X, viewSize.X - 1);
+    const std::int32_t from = std::max(top - 1, 0);
+    const std::int32_t to = std::min({size.Y, viewSize.Y - 1, top + band.Height() - 1});
+    if (size.X > 0 && size.Y > 0 && visibleWidth > 0 && to > from) {
+        TBitmapEx canvas;
+        if (!canvas.SetSize(visibleWidth, to - from)) return;
+        CheckerboardFrom(canvas, from, 32);
         if (pages.PageCount() > 0) {
             // The page's slice, blended over the squares by its alpha.
-            DrawPattern(canvas, *pages.Pages, {size.X, pages.SliceHeight}, 0, 0,
+            DrawPattern(canvas, *pages.Pages, {size.X, pages.SliceHeight}, 0, -from,
                         std::clamp(page, 0, pages.PageCount() - 1));
         }
         const TPoint2 cell = pages.CellSize;
         if (grid && cell.X > 0 && cell.Y > 0) {
-            for (std::int32_t r = 0; r <= size.Y / cell.Y; ++r)
-                for (std::int32_t c = 0; c <= size.X / cell.X; ++c)
-                    canvas.DrawFrame({c * cell.X, r * cell.Y, c * cell.X + cell.X + 1, r * cell.Y + cell.Y + 1}, GridColor);
+            // Only the cells that reach into the canvas.
+            const std::int32_t firstRow = std::max(from - 1, 0) / cell.Y, lastRow = std::min(size.Y / cell.Y, to / cell.Y);
+            const std::int32_t lastColumn = std::min(size.X / cell.X, visibleWidth / cell.X);
+            for (std::int32_t r = firstRow; r <= lastRow; ++r)
+                for (std::int32_t c = 0; c <= lastColumn; ++c)
+                    canvas.DrawFrame({c * cell.X, r * cell.Y - from, c * cell.X + cell.X + 1, r * cell.Y + cell.Y + 1 - from},
+                                     GridColor);
         }
-        canvas.DrawFrame({0, 0, canvas.Width(), canvas.Height()}, White);
-        CopyInto(view, canvas, 1, 1);
+        canvas.DrawFrame({0, -from, size.X, size.Y - from}, White);
+        CopyInto(band, canvas, 1, 1 + from - top);
     }
-    view.DrawFrame({0, 0, view.Width(), view.Height()}, Black);
-    ForceOpaque(view); // the screen shows colours only; frames and fills leave no alpha of meaning
+    band.DrawFrame({0, -top, viewSize.X, viewSize.Y - top}, Black);
+    ForceOpaque(band); // the screen shows colours only; frames and fills leave no alpha of meaning
+}
+
+bool ViewSizeAllowed(TPoint2 viewSize, const TPageView& pages) {
+    if (viewSize.X <= 0 || viewSize.Y <= 0) return false;
+    if (TBitmapEx::SizeAllowed(viewSize.X, viewSize.Y)) return true;
+    return viewSize.X <= std::int64_t{pages.PageSize.X} + 2 && viewSize.Y <= std::int64_t{pages.PageSize.Y} + 2;
+}
+
+bool SaveTexturePageView(const std::string& path, TPoint2 viewSize, const TPageView& pages, std::int32_t page,
+                         bool grid) {
+    if (!ViewSizeAllowed(viewSize, pages)) return false;
+    // Bands of a few megabytes: as many rows as fit, at most 256.
+    const auto band = static_cast<std::int32_t>(std::clamp<std::int64_t>((4 << 20) / viewSize.X, 1, 256));
+    return SavePngBands(path, viewSize.X, viewSize.Y, band, 9, [&](TBitmapEx& bitmap, std::int32_t top, std::int32_t) {
+        RenderTexturePageBand(bitmap, viewSize, top, pages, page, grid);
+        return true;
+    });
 }
 
 std::string SampleText(std::int32_t n) {

@@ -32,6 +32,18 @@ TPageView TexturePages(const TBitmapEx& pages, TPoint2 textureSize, TPoint2 cell
 std::string PageLabel(std::int32_t page, std::int32_t count);
 // Fills `view` (of viewSize) as the preview windows show page `page`.
 void RenderTexturePage(TBitmapEx& view, TPoint2 viewSize, const TPageView& pages, std::int32_t page, bool grid);
+// Rows [top, top + band height) of that view, drawn into `band` (of the
+// view's width); only what those rows show is drawn, so a view of a huge
+// page costs what the view holds.
+void RenderTexturePageBand(TBitmapEx& band, TPoint2 viewSize, std::int32_t top, const TPageView& pages,
+                           std::int32_t page, bool grid);
+
+// Saves that view as a PNG file, drawn and written band by band: a view
+// of a page at full size needs no bitmap of the view's size. Views past
+// the bitmap cap are allowed up to the page and its frame.
+bool ViewSizeAllowed(TPoint2 viewSize, const TPageView& pages);
+bool SaveTexturePageView(const std::string& path, TPoint2 viewSize, const TPageView& pages, std::int32_t page,
+                         bool grid);
 
 // Capitals, small letters and digits: SampleText(2) is ABab01.
 std::string SampleText(std::int32_t n);

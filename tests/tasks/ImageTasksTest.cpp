@@ -4,6 +4,7 @@
 #include "imaging/TextureStream.hpp"
 #include "imaging/VornexaBmpLoad.hpp"
 #include "imaging/VornexaConv.hpp"
+#include "imaging/ImageDrawing.hpp"
 #include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -156,4 +157,99 @@ TEST(ImageTasks, ForeignHeadersWithZeroHeightsShowNoPages) {
     TBitmapEx view;
     RenderTexturePage(view, {20, 20}, preview.PageView(), 0, true); // draws the empty view, no division by 0
     EXPECT_EQ(view.Width(), 20);
+}
+
+namespace {
+
+// The page view as drawn before views were drawn in bands: the whole page
+// on a canvas of its own size, then cut into the view. The oracle for the
+// band renderer, which must give the same pixels.
+TBitmapEx WholeCanvasView(TPoint2 viewSize, const TPageView& pages, std::int32_t page, bool grid) {
+    TBitmapEx view(viewSize.X, viewSize.Y);
+    view.Fill(0xFF303030u);
+    const TPoint2 size = pages.PageSize;
+    TBitmapEx canvas(size.X, size.Y);
+    for (std::int32_t r = 0; r <= size.Y / 32; ++r)
+        for (std::int32_t c = 0; c <= size.X / 32; ++c)
+            canvas.GradientRect({c * 32, r * 32, c * 32 + 32, r * 32 + 32}, Color4((r + c) % 2 ? 0xFF505050u : 0xFF404040u));
+    DrawPattern(canvas, *pages.Pages, {size.X, pages.SliceHeight}, 0, 0, page);
+    if (grid)
+        for (std::int32_t r = 0; r <= size.Y / pages.CellSize.Y; ++r)
+            for (std::int32_t c = 0; c <= size.X / pages.CellSize.X; ++c)
+                canvas.DrawFrame({c * pages.CellSize.X, r * pages.CellSize.Y, (c + 1) * pages.CellSize.X + 1,
+                                  (r + 1) * pages.CellSize.Y + 1},
+                                 0xE0E0E0u);
+    canvas.DrawFrame({0, 0, size.X, size.Y}, 0xFFFFFFu);
+    for (std::int32_t y = 0; y < size.Y && y + 1 < viewSize.Y; ++y)
+        for (std::int32_t x = 0; x < size.X && x + 1 < viewSize.X; ++x) view.Scanline(y + 1)[x + 1] = canvas.Pixel(x, y);
+    view.DrawFrame({0, 0, viewSize.X, viewSize.Y}, 0);
+    ForceOpaque(view);
+    return view;
+}
+
+} // namespace
+
+// Views smaller and larger than the page, with and without the grid, drawn
+// whole and in bands of several heights: always the whole canvas's pixels.
+TEST(ImageTasks, PageViewsDrawOnlyWhatTheyShowWithTheSamePixels) {
+    TBitmapEx pages(70, 2 * 45);
+    for (std::int32_t y = 0; y < pages.Height(); ++y)
+        for (std::int32_t x = 0; x < pages.Width(); ++x)
+            pages.Scanline(y)[x] = (static_cast<std::uint32_t>(x * 3 + y) << 24) | static_cast<std::uint32_t>(x * 7919 + y * 31);
+    TPageView view;
+    view.Pages = &pages;
+    view.PageSize = {70, 45};
+    view.SliceHeight = 45;
+    view.CellSize = {9, 7};
+    const struct {
+        const char* name;
+        TPoint2 size;
+        bool grid;
+    } cases[] = {{"whole page", {72, 47}, true}, {"larger", {100, 80}, false}, {"cut", {40, 30}, true},
+                 {"one row", {72, 1}, true},     {"narrow", {3, 47}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TBitmapEx expected = WholeCanvasView(c.size, view, 1, c.grid);
+        TBitmapEx whole;
+        RenderTexturePage(whole, c.size, view, 1, c.grid);
+        ASSERT_EQ(whole.Height(), c.size.Y);
+        EXPECT_TRUE(std::equal(whole.Pixels(), whole.Pixels() + c.size.X * c.size.Y, expected.Pixels()));
+        for (const std::int32_t bandHeight : {1, 7, 32}) {
+            TBitmapEx band(c.size.X, bandHeight);
+            bool same = true;
+            for (std::int32_t top = 0; top < c.size.Y; top += bandHeight) {
+                RenderTexturePageBand(band, c.size, top, view, 1, c.grid);
+                for (std::int32_t y = 0; y < bandHeight && top + y < c.size.Y; ++y)
+                    same = same && std::equal(band.Scanline(y), band.Scanline(y) + c.size.X, expected.Scanline(top + y));
+            }
+            EXPECT_TRUE(same) << "bands of " << bandHeight;
+        }
+    }
+}
+
+// A view is written band by band with the pixels of the whole view; past
+// the bitmap cap only the page's own view (page and frame) is allowed.
+TEST(ImageTasks, PageViewsAreWrittenInBands) {
+    TempDir dir;
+    TBitmapEx pages(300, 200);
+    pages.Fill(0x8000FF00u);
+    TPageView view;
+    view.Pages = &pages;
+    view.PageSize = {300, 200};
+    view.SliceHeight = 200;
+    view.CellSize = {16, 16};
+    TBitmapEx expected, back;
+    RenderTexturePage(expected, {302, 202}, view, 0, true);
+    ASSERT_TRUE(SaveTexturePageView(dir / "view.png", {302, 202}, view, 0, true));
+    ASSERT_TRUE(LoadImageFile(dir / "view.png", back));
+    ASSERT_EQ(back.Height(), 202);
+    EXPECT_TRUE(std::equal(back.Pixels(), back.Pixels() + 302 * 202, expected.Pixels()));
+
+    view.PageSize = {8192, 8192};
+    EXPECT_FALSE(TBitmapEx::SizeAllowed(8194, 8194));
+    EXPECT_TRUE(ViewSizeAllowed({8194, 8194}, view));
+    EXPECT_TRUE(ViewSizeAllowed({8192, 8192}, view));
+    EXPECT_FALSE(ViewSizeAllowed({8195, 8194}, view));
+    EXPECT_FALSE(ViewSizeAllowed({0, 10}, view));
+    EXPECT_FALSE(SaveTexturePageView(dir / "huge.png", {100000, 100000}, view, 0, false));
 }
