@@ -126,21 +126,33 @@ void BlowfishBurn(TBlowfishContext& ctx) {
     SecureWipe(&ctx, sizeof ctx);
 }
 
-void BlowfishEncrypt(std::uint8_t* buffer, std::int64_t size, const std::uint8_t* key, int keyLength,
-                     std::uint32_t w0, std::uint32_t w1) {
-    TBlowfishContext ctx;
-    std::uint32_t cl, cr; // chaining kept in registers: the arithmetic of BlowfishEncryptCBC
-    InitForBuffer(ctx, key, keyLength, w0, w1, cl, cr);
+TBlowfishChain::TBlowfishChain(const std::uint8_t* key, int keyLength, std::uint32_t w0, std::uint32_t w1) {
+    InitForBuffer(FContext, key, keyLength, w0, w1, FLeft, FRight);
+}
+
+TBlowfishChain::~TBlowfishChain() {
+    BlowfishBurn(FContext); // the key schedule; the chaining value is cipher text
+}
+
+void TBlowfishChain::Encrypt(std::uint8_t* buffer, std::int64_t size) {
+    std::uint32_t cl = FLeft, cr = FRight; // chaining kept in registers: the arithmetic of BlowfishEncryptCBC
     for (std::int64_t b = 0; b + 8 <= size; b += 8) {
         std::uint8_t* p = buffer + b;
         std::uint32_t l = LoadBE(p) ^ cl, r = LoadBE(p + 4) ^ cr;
-        EncryptHalves(ctx, l, r);
+        EncryptHalves(FContext, l, r);
         StoreBE(p, l);
         StoreBE(p + 4, r);
         cl = l;
         cr = r;
     }
-    BlowfishBurn(ctx);
+    FLeft = cl;
+    FRight = cr;
+}
+
+void BlowfishEncrypt(std::uint8_t* buffer, std::int64_t size, const std::uint8_t* key, int keyLength,
+                     std::uint32_t w0, std::uint32_t w1) {
+    TBlowfishChain chain(key, keyLength, w0, w1);
+    chain.Encrypt(buffer, size);
 }
 
 void BlowfishDecrypt(std::uint8_t* buffer, std::int64_t size, const std::uint8_t* key, int keyLength,

@@ -24,6 +24,23 @@ void BlowfishEncryptCBC(TBlowfishContext& ctx, const std::uint8_t in[8], std::ui
 void BlowfishDecryptCBC(TBlowfishContext& ctx, const std::uint8_t in[8], std::uint8_t out[8]);
 void BlowfishBurn(TBlowfishContext& ctx);
 
+// One CBC stream encrypted in pieces: the same bytes as BlowfishEncrypt of
+// the whole, provided every piece but the last is a whole number of blocks.
+class TBlowfishChain {
+public:
+    TBlowfishChain(const std::uint8_t* key, int keyLength, std::uint32_t w0, std::uint32_t w1);
+    ~TBlowfishChain();
+    TBlowfishChain(const TBlowfishChain&) = delete;
+    TBlowfishChain& operator=(const TBlowfishChain&) = delete;
+    // Encrypts the whole blocks of the piece in place; a trailing part
+    // shorter than a block stays as it is.
+    void Encrypt(std::uint8_t* buffer, std::int64_t size);
+
+private:
+    TBlowfishContext FContext;
+    std::uint32_t FLeft = 0, FRight = 0; // the chaining value
+};
+
 // Whole buffers in place; the 8-byte vector is w0 then w1, each little-endian.
 void BlowfishEncrypt(std::uint8_t* buffer, std::int64_t size, const std::uint8_t* key, int keyLength,
                      std::uint32_t w0, std::uint32_t w1);

@@ -248,6 +248,51 @@ std::int64_t TFileStream::WriteAt(std::int64_t offset, const void* buffer, std::
     return done;
 }
 
+std::int64_t TFileStream::CopyFrom(TFileStream& source, std::int64_t offset, std::int64_t count) {
+    ClearError();
+    if (count <= 0) return 0;
+    std::int64_t at = Position();
+    if (at < 0) return ShortTransfer(0, ErrorText());
+    const std::int64_t allowed = GatedCount(count);
+    std::int64_t done = 0;
+    // The kernel copies first; a file system or kernel that cannot (another
+    // device, no support) makes the rest go through a buffer.
+    bool kernel = true;
+    std::unique_ptr<char[]> buffer;
+    constexpr std::int64_t Piece = 4 << 20;
+    while (done < allowed) {
+        if (kernel) {
+            loff_t in = offset + done, out = at + done;
+            const ssize_t n = ::copy_file_range(source.FHandle, &in, FHandle, &out,
+                                                static_cast<std::size_t>(std::min(allowed - done, Piece * 256)), 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            if (n == 0) return ShortTransfer(done, EndsAtText(source.Size()));
+            if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL && errno != EPERM)
+                return ShortTransfer(done, ErrnoText(errno));
+            kernel = false;
+        }
+        if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(Piece));
+        const std::int64_t step = std::min(allowed - done, Piece);
+        const std::int64_t got = source.ReadAt(offset + done, buffer.get(), step);
+        if (got != step) return ShortTransfer(done, source.ErrorText());
+        std::int64_t put = 0;
+        while (put < step) {
+            const ssize_t n = ::pwrite(FHandle, buffer.get() + put, static_cast<std::size_t>(step - put), at + done + put);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return ShortTransfer(done + put, n < 0 ? ErrnoText(errno) : "nothing more could be written");
+            put += n;
+        }
+        done += step;
+    }
+    if (::lseek(FHandle, at + done, SEEK_SET) < 0) return ShortTransfer(done, ErrnoText(errno));
+    if (done < count) return ShortTransfer(done, ErrnoText(EIO));
+    return done;
+}
+
 bool TFileStream::SetSize(std::int64_t size) {
     ClearError();
     if (size >= 0 && DiskStepAllowed(TDiskStep::Truncate) && ::ftruncate(FHandle, size) == 0) return true;

@@ -127,6 +127,11 @@ public:
     std::int64_t ReadAt(std::int64_t offset, void* buffer, std::int64_t count);
     std::int64_t WriteAt(std::int64_t offset, const void* buffer, std::int64_t count);
     bool Flush();          // data on stable storage
+    // Copies `count` bytes of `source` from `offset` to this stream's
+    // position, which moves on by what was copied: within the kernel where
+    // the file system offers it, else through a large buffer. Returns the
+    // bytes copied; fewer than `count` with the reason in ErrorText().
+    std::int64_t CopyFrom(TFileStream& source, std::int64_t offset, std::int64_t count);
 
     // How long an open waits for a lock held by someone else, in milliseconds.
     static void SetLockWait(int milliseconds);

@@ -81,3 +81,23 @@ TEST(Blowfish, CbcRelations) {
     EXPECT_EQ(damaged[16 + 3], plain[16 + 3] ^ 0x10);
     EXPECT_EQ(0, std::memcmp(damaged.data() + 24, plain.data() + 24, 8));
 }
+
+// A stream encrypted in pieces of whole blocks, the last piece with a
+// trailing part, is the whole buffer encrypted at once.
+TEST(Blowfish, ChainInPiecesMatchesTheWholeBuffer) {
+    const auto key = Bytes("pieces");
+    const auto plain = PseudoRandom(203, 7);
+    auto whole = plain;
+    BlowfishEncrypt(whole.data(), 203, key.data(), 6, 11, 22);
+    auto pieces = plain;
+    TBlowfishChain chain(key.data(), 6, 11, 22);
+    std::size_t at = 0;
+    for (const std::size_t piece : {std::size_t{8}, std::size_t{0}, std::size_t{64}, std::size_t{120}, std::size_t{11}}) {
+        chain.Encrypt(pieces.data() + at, static_cast<std::int64_t>(piece));
+        at += piece;
+    }
+    ASSERT_EQ(at, 203u);
+    EXPECT_EQ(pieces, whole);
+    EXPECT_EQ(std::vector<std::uint8_t>(pieces.end() - 3, pieces.end()),
+              std::vector<std::uint8_t>(plain.end() - 3, plain.end())); // the part of a block stays plain
+}
