@@ -13,6 +13,7 @@ namespace layout {
 
 constexpr std::int64_t MaxArchiveSize = 0x7FFFFFFF; // offsets are signed 32-bit
 constexpr std::int64_t MinTableEntrySize = 8;        // an empty key and an offset
+constexpr std::int64_t MaxRecordSize = 0x7FFFFFFF;   // sizes are signed 32-bit
 // Deflate cannot expand data by more than about 1032:1.
 constexpr std::int64_t MaxInflateRatio = 1032;
 

@@ -203,7 +203,7 @@ bool TQrex::ScanEntries(TFileStream& stream, bool headers, const TIndexVisitor& 
             return RefuseIndex("key table entry " + std::to_string(i) + " runs past the end of the file");
         }
         if (headers && !ReadEntryHeader(stream, records, i, info)) return false;
-        if (!visit(info)) return Fail("stopped");
+        if (!visit(info)) return true;
     }
     return true;
 }

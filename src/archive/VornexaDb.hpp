@@ -102,7 +102,8 @@ public:
     // Reads the index entry by entry without keeping it (the in-memory
     // index is left as it is), for archives too large to hold: `visit` gets
     // every record in key-table order, with only Key and Offset set when
-    // `headers` is false. False on a damaged index or when `visit` stops.
+    // `headers` is false; `visit` may stop it early by returning false.
+    // False on a damaged index.
     bool ScanIndex(const TIndexVisitor& visit, bool headers = true);
     bool WriteTable();
 
@@ -125,6 +126,14 @@ public:
 
     // Record storage.
     bool WriteRecord(const std::string& key, const void* data, std::int32_t size, std::uint16_t type);
+    // The record's `size` bytes are read from `source` a piece at a time,
+    // checksummed, compressed, encrypted and written straight into place:
+    // the memory it takes does not grow with the record. The archive ends
+    // byte for byte as WriteRecord of the same bytes would leave it. A
+    // record that would take the archive past its largest size is refused
+    // as soon as that is certain, with the archive left as it was.
+    bool WriteRecordFrom(const std::string& key, TStream& source, std::int64_t size, std::uint16_t type,
+                         double dateTime);
     bool ReadRecord(const std::string& key, TBlock& data);
     bool ReadRecordToStream(const std::string& key, TStream& stream);
     bool CompressData(const void* source, std::int32_t size, TBlock& block) const;
@@ -190,10 +199,16 @@ private:
         TQrexError Code = TQrexError::None;
         std::string Text;
     };
+    // The data of a record still to be read: `Size` bytes of `Stream`.
+    struct TRecordSource {
+        TStream* Stream = nullptr;
+        std::int64_t Size = 0;
+    };
     // One record of a rebuilt file: copied from the archive, or new.
     struct TNewEntry {
         TRecordInfo Info;
-        TBlock* Payload = nullptr; // null: copy from the archive at Info.Offset
+        TBlock* Payload = nullptr;        // prepared data, or
+        TRecordSource* Source = nullptr;  // data read as it is written; both null: copied at Info.Offset
     };
     // The archive file (links resolved, `path` says where it is) opened and
     // locked; an interrupted change found beside it is rolled back first.
@@ -204,6 +219,14 @@ private:
     bool PlaceEmptyArchive(const std::string& path, bool replace, bool& existed);
     bool CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace);
     bool AppendInPlace(TFileStream& archive, const std::string& path, std::vector<TPreparedRecord>& records);
+    bool AppendStreamed(TFileStream& archive, const std::string& path, TRecordInfo& info, TRecordSource& source);
+    // Writes the record's header and data at `at` of `out`, which is left
+    // just past them; `room` is the most both may take. Fills the record's
+    // sizes, checksum and cipher fields. False with the reason when the
+    // source cannot be read or the record does not fit; raises
+    // EStreamError when `out` cannot be written.
+    bool StreamRecordAt(TFileStream& out, std::int64_t at, std::int64_t room, TRecordSource& source,
+                        TRecordInfo& info) const;
     bool Rebuild(TFileStream& archive, const std::string& path, std::vector<TNewEntry>& entries);
     // Writes the index as the key table at FHeader.TableOffset, journalled.
     bool WriteTableIn(TFileStream& archive, const std::string& path);

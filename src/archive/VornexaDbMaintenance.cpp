@@ -3,12 +3,13 @@
 #include "archive/VornexaDb.hpp"
 
 #include "archive/ArchiveLayout.hpp"
+#include "io/AsciiFold.hpp"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace vx {
 
@@ -21,7 +22,7 @@ bool TQrex::Rebuild(TFileStream& archive, const std::string& path, std::vector<T
     std::string tempPath;
     auto temp = CreateTempBeside(path, &tempPath);
     if (!temp) return Fail("cannot create a file in the archive's folder");
-    const auto discard = [&](const char* reason) {
+    const auto discard = [&](const std::string& reason) {
         temp.reset();
         ::unlink(tempPath.c_str());
         return Fail(reason);
@@ -31,16 +32,36 @@ bool TQrex::Rebuild(TFileStream& archive, const std::string& path, std::vector<T
     header.Count = static_cast<std::int32_t>(entries.size());
     std::vector<TRecordInfo> index;
     index.reserve(entries.size());
+    // What the entries still ahead are sure to take, with the key table: a
+    // streamed record may use the rest of the largest size, and is stopped
+    // as soon as it passes it.
+    std::int64_t fixedAhead = 0;
+    for (const auto& entry : entries) {
+        fixedAhead += 8 + static_cast<std::int64_t>(entry.Info.Key.size());
+        if (!entry.Source) fixedAhead += RecordHeaderSize + static_cast<std::int64_t>(entry.Info.PhysSize);
+    }
     try {
         const std::int64_t archiveSize = archive.Size();
         std::uint8_t headerBytes[ArchiveHeaderSize];
         layout::EncodeHeader(header, headerBytes);
         temp->WriteBuffer(headerBytes, ArchiveHeaderSize);
         std::int64_t at = ArchiveHeaderSize;
-        std::vector<std::uint8_t> buffer;
-        for (auto& entry : entries) {
-            const std::int64_t size = RecordHeaderSize + static_cast<std::int64_t>(entry.Info.PhysSize);
+        for (std::size_t i = 0; i < entries.size();) {
+            TNewEntry& entry = entries[i];
             if (entry.Info.PhysSize < 0) return discard("a record has a negative size");
+            if (entry.Source) {
+                const std::int64_t room = layout::MaxArchiveSize - at - fixedAhead;
+                if (!StreamRecordAt(*temp, at, room, *entry.Source, entry.Info)) {
+                    const std::string reason = FErrorText;
+                    return discard(reason);
+                }
+                at += RecordHeaderSize + static_cast<std::int64_t>(entry.Info.PhysSize);
+                index.push_back(entry.Info);
+                ++i;
+                continue;
+            }
+            const std::int64_t size = RecordHeaderSize + static_cast<std::int64_t>(entry.Info.PhysSize);
+            fixedAhead -= size;
             if (at + size > layout::MaxArchiveSize) return discard("the archive would pass its largest size of 2 GiB");
             if (entry.Payload) {
                 std::uint8_t recordHeader[RecordHeaderSize];
@@ -48,18 +69,36 @@ bool TQrex::Rebuild(TFileStream& archive, const std::string& path, std::vector<T
                 layout::EncodeRecordHeader(entry.Info, recordHeader);
                 temp->WriteBuffer(recordHeader, RecordHeaderSize);
                 temp->WriteBuffer(entry.Payload->Data.get(), entry.Payload->Size);
-            } else {
-                // Header and payload copied byte for byte, one record at a time.
-                if (entry.Info.Offset < 0 || entry.Info.Offset + size > archiveSize)
-                    return discard("a record lies past the end of the archive");
-                buffer.resize(static_cast<std::size_t>(size));
-                if (archive.ReadAt(entry.Info.Offset, buffer.data(), size) != size)
-                    return discard("cannot read a record of the archive");
-                temp->WriteBuffer(buffer.data(), size);
-                entry.Info.Offset = static_cast<std::int32_t>(at);
+                at += size;
+                index.push_back(entry.Info);
+                ++i;
+                continue;
             }
-            at += size;
-            index.push_back(entry.Info);
+            // Records that lie one after another in the archive, header and
+            // data, are copied byte for byte as one run.
+            std::int64_t runStart = entry.Info.Offset, runLength = 0;
+            std::size_t end = i;
+            for (; end < entries.size(); ++end) {
+                const TNewEntry& next = entries[end];
+                if (next.Payload || next.Source || next.Info.PhysSize < 0) break;
+                const std::int64_t nextSize = RecordHeaderSize + static_cast<std::int64_t>(next.Info.PhysSize);
+                if (next.Info.Offset < 0 || next.Info.Offset + nextSize > archiveSize)
+                    return discard("a record lies past the end of the archive");
+                if (end > i && (next.Info.Offset != runStart + runLength ||
+                                at + runLength + nextSize > layout::MaxArchiveSize))
+                    break;
+                if (end > i) fixedAhead -= nextSize;
+                runLength += nextSize;
+            }
+            if (at + runLength > layout::MaxArchiveSize) return discard("the archive would pass its largest size of 2 GiB");
+            if (temp->CopyFrom(archive, runStart, runLength) != runLength)
+                return discard("cannot copy the archive's records (" + temp->ErrorText() + "); the archive is unchanged");
+            for (std::size_t k = i; k < end; ++k) {
+                entries[k].Info.Offset = static_cast<std::int32_t>(at + (entries[k].Info.Offset - runStart));
+                index.push_back(entries[k].Info);
+            }
+            at += runLength;
+            i = end;
         }
         if (at + layout::TableSize(index) > layout::MaxArchiveSize)
             return discard("the archive would pass its largest size of 2 GiB");
@@ -94,16 +133,25 @@ bool TQrex::RemoveRecords(const std::vector<std::string>& keys) {
     if (!archive) return false; // the reason is set
     if (!ReadIndexLocked(*archive)) return false;
 
-    std::unordered_set<std::size_t> doomed;
-    for (const auto& key : keys) {
-        const int index = FindRecord(key);
-        if (index < 0) return Fail(TQrexError::NoRecord, "no record with the key " + key);
-        doomed.insert(static_cast<std::size_t>(index));
-    }
+    // One pass over the index with the keys to remove held aside: k keys
+    // from n records cost n + k, not k times n. Each key takes the first
+    // record under it, as FindRecord finds it.
+    std::unordered_map<std::string, bool> wanted; // folded key -> a record found
+    for (const auto& key : keys) wanted.emplace(FoldKey(key), false);
     std::vector<TNewEntry> entries;
     entries.reserve(FRecords.size());
-    for (std::size_t i = 0; i < FRecords.size(); ++i)
-        if (!doomed.contains(i)) entries.push_back({FRecords[i], nullptr});
+    std::string folded;
+    for (const auto& info : FRecords) {
+        folded.resize(info.Key.size());
+        std::transform(info.Key.begin(), info.Key.end(), folded.begin(), [](char c) { return AsciiLower(c); });
+        const auto found = wanted.find(folded);
+        if (found != wanted.end() && !found->second)
+            found->second = true;
+        else
+            entries.push_back({info, nullptr, nullptr});
+    }
+    for (const auto& key : keys)
+        if (!wanted[FoldKey(key)]) return Fail(TQrexError::NoRecord, "no record with the key " + key);
     return Rebuild(*archive, path, entries);
 }
 

@@ -4,9 +4,12 @@
 
 #include "archive/ArchiveJournal.hpp"
 #include "archive/ArchiveLayout.hpp"
+#include "archive/IndexScan.hpp"
 #include "coding/Blowfish.hpp"
+#include "coding/Deflater.hpp"
 #include "coding/VornexaData.hpp"
 #include "coding/VornexaMD5.hpp"
+#include "io/AsciiFold.hpp"
 #include "io/DateTime.hpp"
 #include "io/ParallelFor.hpp"
 
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 namespace vx {
@@ -38,6 +42,10 @@ bool RandomWords(std::uint32_t words[2]) {
 std::int64_t CompressCapacity(std::int64_t n) { return (n * 105 + 99) / 100 + 256; }
 
 constexpr std::size_t WriteChunk = 1 << 20;
+// The piece of a streamed record read, and of its stream written, at a time.
+constexpr std::size_t StreamPiece = 1 << 20;
+
+const char* const PastLargestSize = "the archive would pass its largest size of 2 GiB";
 
 } // namespace
 
@@ -121,43 +129,61 @@ bool TQrex::CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace
     if (!archive) return false; // the reason is set
     if (!ReadIndexLocked(*archive)) return false;
 
-    // Which keys replace an older record, on disk or earlier in the batch.
-    std::unordered_map<std::string, std::size_t> byKey; // folded key -> slot in `entries`
-    std::vector<TNewEntry> entries;
-    std::vector<bool> alive;
-    entries.reserve(FRecords.size() + records.size());
-    for (const auto& info : FRecords) {
-        byKey.emplace(FoldKey(info.Key), entries.size());
-        entries.push_back({info, nullptr});
-        alive.push_back(true);
-    }
+    // Which records a key of the batch replaces: the first on disk under it,
+    // and any earlier one of the batch. One pass over the index, with only
+    // the batch's keys held: a small batch costs little on a large archive.
+    struct TBatchKey {
+        std::size_t Last = 0;      // the batch's last record under the key
+        bool OnDisk = false;
+    };
+    std::unordered_map<std::string, TBatchKey> batchKeys;
+    std::vector<bool> superseded(records.size(), false);
     bool replaces = false;
-    for (auto& record : records) {
-        const std::string folded = FoldKey(record.Info.Key);
-        if (auto found = byKey.find(folded); found != byKey.end()) {
-            if (!mayReplace) return Fail("the archive already holds a record with the key " + record.Info.Key);
-            alive[found->second] = false;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        auto [slot, fresh] = batchKeys.try_emplace(FoldKey(records[i].Info.Key), TBatchKey{i, false});
+        if (!fresh) {
+            superseded[slot->second.Last] = true;
+            slot->second.Last = i;
             replaces = true;
-            found->second = entries.size();
-        } else {
-            byKey.emplace(folded, entries.size());
         }
-        entries.push_back({record.Info, &record.Payload});
-        alive.push_back(true);
+    }
+    std::vector<bool> replaced(FRecords.size(), false);
+    std::string folded;
+    for (std::size_t i = 0; i < FRecords.size(); ++i) {
+        const std::string& key = FRecords[i].Key;
+        folded.resize(key.size());
+        std::transform(key.begin(), key.end(), folded.begin(), [](char c) { return AsciiLower(c); });
+        const auto found = batchKeys.find(folded);
+        if (found == batchKeys.end() || found->second.OnDisk) continue;
+        found->second.OnDisk = true;
+        replaced[i] = true;
+        replaces = true;
+    }
+    if (replaces && !mayReplace) {
+        // The first record of the batch that would replace another names the key.
+        std::unordered_map<std::string, bool> seen;
+        for (const auto& record : records) {
+            const std::string key = FoldKey(record.Info.Key);
+            if (batchKeys[key].OnDisk || !seen.emplace(key, true).second)
+                return Fail("the archive already holds a record with the key " + record.Info.Key);
+        }
     }
     if (!replaces) return AppendInPlace(*archive, path, records);
 
     // A replacement rebuilds the file, as the removal of the older record
     // followed by the appends would leave it.
     std::vector<TNewEntry> survivors;
-    survivors.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (alive[i]) survivors.push_back(std::move(entries[i]));
+    survivors.reserve(FRecords.size() + records.size());
+    for (std::size_t i = 0; i < FRecords.size(); ++i)
+        if (!replaced[i]) survivors.push_back({FRecords[i], nullptr, nullptr});
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (!superseded[i]) survivors.push_back({records[i].Info, &records[i].Payload, nullptr});
     return Rebuild(*archive, path, survivors);
 }
 
 bool TQrex::AppendInPlace(TFileStream& archive, const std::string& path, std::vector<TPreparedRecord>& records) {
-    const std::vector<TRecordInfo> before = FRecords;
+    // Records are only appended to the index: a failure cuts it back.
+    const std::size_t countBefore = FRecords.size();
     const TArchiveHeader headerBefore = FHeader;
     std::int64_t at = FHeader.TableOffset;
     std::int64_t end = at;
@@ -165,7 +191,7 @@ bool TQrex::AppendInPlace(TFileStream& archive, const std::string& path, std::ve
     std::int64_t tableSize = layout::TableSize(FRecords);
     for (const auto& r : records) tableSize += 8 + static_cast<std::int64_t>(r.Info.Key.size());
     if (at < ArchiveHeaderSize || end + tableSize > layout::MaxArchiveSize)
-        return Fail("the archive would pass its largest size of 2 GiB");
+        return Fail(PastLargestSize);
 
     // The new records go over the old key table, then the new table and
     // header follow: the journal keeps the header and everything from the
@@ -176,7 +202,7 @@ bool TQrex::AppendInPlace(TFileStream& archive, const std::string& path, std::ve
         return Fail(change.Reason());
     const auto undo = [&](const char* reason) {
         change.RollBack();
-        FRecords = before;
+        FRecords.resize(countBefore);
         FHeader = headerBefore;
         return Fail(reason);
     };
@@ -217,6 +243,134 @@ bool TQrex::AppendInPlace(TFileStream& archive, const std::string& path, std::ve
         return undo("cannot write to the archive (disk full?); it is unchanged");
     }
     if (!change.Commit()) return FailAndReread(archive, change.Reason());
+    return true;
+}
+
+bool TQrex::WriteRecordFrom(const std::string& key, TStream& source, std::int64_t size, std::uint16_t type,
+                            double dateTime) {
+    if (FOpenMode == opReadOnly) return Fail("the archive is open for reading only");
+    if (size < 0 || size > layout::MaxRecordSize)
+        return Fail("a record holds less than 2 GiB; this one has " + std::to_string(size) + " bytes");
+    std::string path;
+    auto archive = OpenArchiveFile(TFileAccess::ReadWrite, TFileShare::Exclusive, path);
+    if (!archive) return false; // the reason is set
+    if (!ReadIndexLocked(*archive)) return false;
+    TRecordInfo info;
+    info.Key = key;
+    info.DataType = type;
+    info.DateTime = dateTime;
+    TRecordSource from{&source, size};
+    const int old = FindRecord(key);
+    if (old < 0) return AppendStreamed(*archive, path, info, from);
+    if (FOpenMode != opUpdate) return Fail("the archive already holds a record with the key " + key);
+    // A replacement rebuilds the file with the new record last, as WriteRecord does.
+    std::vector<TNewEntry> entries;
+    entries.reserve(FRecords.size());
+    for (std::size_t i = 0; i < FRecords.size(); ++i)
+        if (static_cast<int>(i) != old) entries.push_back({FRecords[i], nullptr, nullptr});
+    entries.push_back({info, nullptr, &from});
+    return Rebuild(*archive, path, entries);
+}
+
+bool TQrex::AppendStreamed(TFileStream& archive, const std::string& path, TRecordInfo& info, TRecordSource& source) {
+    const std::int64_t at = FHeader.TableOffset;
+    const std::int64_t tableSize = layout::TableSize(FRecords) + 8 + static_cast<std::int64_t>(info.Key.size());
+    const std::int64_t room = layout::MaxArchiveSize - tableSize - at;
+    // Certain before a byte is read: even data that deflate shrinks most
+    // would not fit.
+    if (at < ArchiveHeaderSize || RecordHeaderSize + source.Size / layout::MaxInflateRatio > room)
+        return Fail(PastLargestSize);
+    // The journal keeps the header and everything from the old table on.
+    const std::int64_t fileSize = archive.Size();
+    journal::TArchiveChange change(archive, path);
+    if (!change.Begin({{0, ArchiveHeaderSize}, {at, std::max<std::int64_t>(fileSize - at, 0)}}))
+        return Fail(change.Reason());
+    const TArchiveHeader headerBefore = FHeader;
+    const std::size_t countBefore = FRecords.size();
+    try {
+        if (!StreamRecordAt(archive, at, room, source, info)) {
+            const std::string reason = FErrorText;
+            change.RollBack();
+            return Fail(reason);
+        }
+        FRecords.push_back(info);
+        const std::int64_t end = at + RecordHeaderSize + info.PhysSize;
+        FHeader.TableOffset = static_cast<std::int32_t>(end);
+        FHeader.Count = static_cast<std::int32_t>(FRecords.size());
+        layout::WriteTableAt(archive, end, FRecords);
+        std::uint8_t header[ArchiveHeaderSize];
+        layout::EncodeHeader(FHeader, header);
+        archive.SetPosition(0);
+        archive.WriteBuffer(header, ArchiveHeaderSize);
+    } catch (const std::exception&) {
+        change.RollBack();
+        FRecords.resize(countBefore);
+        FHeader = headerBefore;
+        return Fail("cannot write to the archive (disk full?); it is unchanged");
+    }
+    if (!change.Commit()) return FailAndReread(archive, change.Reason());
+    return true;
+}
+
+bool TQrex::StreamRecordAt(TFileStream& out, std::int64_t at, std::int64_t room, TRecordSource& source,
+                           TRecordInfo& info) const {
+    if (source.Size < 0 || source.Size > layout::MaxRecordSize) return Fail("a record holds less than 2 GiB");
+    if (room < RecordHeaderSize) return Fail(PastLargestSize);
+    info.OrigSize = static_cast<std::int32_t>(source.Size);
+    info.Offset = static_cast<std::int32_t>(at);
+    info.Secure = false;
+    info.InitVector[0] = info.InitVector[1] = 0;
+    std::optional<TBlowfishChain> cipher;
+    if (FKeyLength > 0) {
+        if (!RandomWords(info.InitVector)) return Fail("cannot draw the record's initial vector");
+        cipher.emplace(FKey, FKeyLength, info.InitVector[0], info.InitVector[1]);
+        info.Secure = true;
+    }
+    TDeflater& deflater = TDeflater::ForThisThread();
+    if (!deflater.Start(plBest)) return Fail("cannot set up the compression");
+    TMD5Context md5;
+    MD5Init(md5);
+    auto input = std::make_unique_for_overwrite<std::uint8_t[]>(StreamPiece);
+    auto packed = std::make_unique_for_overwrite<std::uint8_t[]>(StreamPiece);
+    const std::uint8_t* next = input.get();
+    std::size_t inLeft = 0, held = 0; // `held`: stream bytes not yet written
+    std::int64_t read = 0, written = 0;
+    bool last = source.Size == 0;
+    out.SetPosition(at + RecordHeaderSize);
+    while (!deflater.Finished()) {
+        if (inLeft == 0 && read < source.Size) {
+            const auto want = static_cast<std::int64_t>(std::min<std::int64_t>(StreamPiece, source.Size - read));
+            if (source.Stream->Read(input.get(), want) != want)
+                return Fail("cannot read the record's data: " + source.Stream->ErrorText());
+            MD5Update(md5, input.get(), static_cast<std::uint32_t>(want));
+            read += want;
+            next = input.get();
+            inLeft = static_cast<std::size_t>(want);
+            last = read == source.Size;
+        }
+        std::uint8_t* space = packed.get() + held;
+        std::size_t spaceLeft = StreamPiece - held;
+        if (!deflater.Run(next, inLeft, space, spaceLeft, last)) return Fail("cannot compress the record");
+        held = StreamPiece - spaceLeft;
+        // Past the room is past the largest size, whatever is still to come.
+        if (RecordHeaderSize + static_cast<std::int64_t>(deflater.TotalOut()) > room) return Fail(PastLargestSize);
+        if (held + 8 <= StreamPiece && !deflater.Finished()) continue;
+        // The cipher works on whole blocks; a part of one waits for the rest,
+        // and at the end stays plain, as the whole-buffer cipher leaves it.
+        const std::size_t ready = deflater.Finished() ? held : held / 8 * 8;
+        if (cipher) cipher->Encrypt(packed.get(), static_cast<std::int64_t>(ready));
+        out.WriteBuffer(packed.get(), static_cast<std::int64_t>(ready));
+        written += static_cast<std::int64_t>(ready);
+        std::memmove(packed.get(), packed.get() + ready, held - ready);
+        held -= ready;
+    }
+    MD5Final(md5, info.Checksum);
+    info.PhysSize = static_cast<std::int32_t>(written);
+    std::uint8_t header[RecordHeaderSize];
+    layout::EncodeRecordHeader(info, header);
+    out.SetPosition(at);
+    out.WriteBuffer(header, RecordHeaderSize);
+    out.SetPosition(at + RecordHeaderSize + written);
     return true;
 }
 
@@ -262,12 +416,40 @@ bool TQrex::ReadRecord(const std::string& key, TBlock& data) {
     std::string path;
     auto archive = OpenArchiveFile(TFileAccess::Read, TFileShare::DenyWrite, path);
     if (!archive) return false;
-    if (!ReadIndex(archive.get())) return false;
-    const int index = FindRecord(key);
-    if (index < 0) return Fail(TQrexError::NoRecord, "no record with the key " + key);
+    // The key table alone finds the record, whose one header is read then:
+    // on an archive of many records that is a fraction of the index. The
+    // index held in memory is left as it is.
+    TRecordInfo info;
+    std::int64_t index = -1, at = 0;
+    const TArchiveHeader held = FHeader;
+    try {
+        ScanEntries(*archive, false, [&](const TRecordInfo& entry) {
+            if (!SameKey(entry.Key, key)) {
+                ++at;
+                return true;
+            }
+            info = entry;
+            index = at;
+            return false;
+        });
+    } catch (const std::bad_alloc&) {
+        FHeader = held;
+        return Fail("not enough memory for the key table");
+    } catch (const std::exception& e) {
+        FHeader = held;
+        return Fail(std::string("cannot read the key table: ") + e.what());
+    }
+    FHeader = held;
+    if (index < 0) {
+        if (FErrorCode != TQrexError::None) return false; // the table could not be read
+        return Fail(TQrexError::NoRecord, "no record with the key " + key);
+    }
+    ClearError();
+    TRecordHeaderReader reader(*archive, archive->Size());
+    if (!ReadEntryHeader(*archive, reader, index, info)) return false;
     TBlock stored, plain;
     TFault fault;
-    if (!DecodeRecord(*archive, archive->Size(), FRecords[static_cast<std::size_t>(index)], stored, plain, fault))
+    if (!DecodeRecord(*archive, archive->Size(), info, stored, plain, fault))
         return Fail(fault.Code, std::move(fault.Text));
     data = std::move(plain);
     return true;

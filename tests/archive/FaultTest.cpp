@@ -54,6 +54,11 @@ bool PutBatch(TQrex& archive, const std::vector<std::pair<std::string, std::stri
     return archive.WriteRecords(batch);
 }
 
+bool PutStreamed(TQrex& archive, const std::string& key, const std::string& data) {
+    TMemoryStream source(std::vector<std::uint8_t>(data.begin(), data.end()));
+    return archive.WriteRecordFrom(key, source, static_cast<std::int64_t>(data.size()), 2, 45000.0);
+}
+
 struct TChange {
     const char* Name;
     std::function<bool(TQrex&)> Run;
@@ -150,6 +155,8 @@ const TChange Changes[] = {
     {"ReplaceOne", [](TQrex& a) { return Put(a, "BETA.image", "new image bytes", 1); }},
     {"AppendBatch", [](TQrex& a) { return PutBatch(a, {{"x1", "one"}, {"x2", std::string(70000, 'x')}}); }},
     {"BatchWithReplacement", [](TQrex& a) { return PutBatch(a, {{"x1", "one"}, {"delta.txt", "DELTA"}}); }},
+    {"StreamAppend", [](TQrex& a) { return PutStreamed(a, "streamed.bin", std::string(3 << 20, 's') + "end"); }},
+    {"StreamReplace", [](TQrex& a) { return PutStreamed(a, "Gamma.font", "streamed font bytes"); }},
     {"RemoveOne", [](TQrex& a) { return a.RemoveRecord("alpha.txt"); }},
     {"RemoveTwo", [](TQrex& a) { return a.RemoveRecords({"beta.image", "delta.txt"}); }},
     {"RenameLonger", [](TQrex& a) { return a.RenameRecord("gamma.font", "a-much-longer-key-for-the-font.font"); }},

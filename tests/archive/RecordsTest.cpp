@@ -35,12 +35,14 @@ TEST_F(ArchiveTest, SecureRecords) {
     EXPECT_NE(info.InitVector[0] | info.InitVector[1], 0u);
     const auto bytes = File();
     EXPECT_EQ(bytes[46], 1);
-    EXPECT_NE(bytes[56], 0x78); // the zlib header is encrypted
     // The last PhysSize mod 8 bytes stay plain.
     const std::string data = std::string(1000, 's') + "tail";
     TBlock stream;
     ASSERT_TRUE(Archive.CompressData(data.data(), static_cast<std::int32_t>(data.size()), stream));
     ASSERT_EQ(stream.Size, info.PhysSize);
+    // The first block, zlib header and all, is encrypted (one byte alone
+    // matches its plain self once in 256 random vectors; a block never does).
+    EXPECT_FALSE(std::equal(stream.begin(), stream.begin() + 8, bytes.begin() + 56));
     const auto rest = static_cast<std::size_t>(info.PhysSize % 8);
     EXPECT_TRUE(std::equal(stream.end() - rest, stream.end(), bytes.begin() + 56 + info.PhysSize - static_cast<long>(rest)));
     TBlock plain;

@@ -54,7 +54,7 @@ TEST_F(ArchiveTest, ScanSeesTheIndexAcrossTablePieces) {
     EXPECT_TRUE(same);
 
     seen = 0;
-    EXPECT_FALSE(Archive.ScanIndex([&](const TRecordInfo&) { return ++seen < 10; }));
+    EXPECT_TRUE(Archive.ScanIndex([&](const TRecordInfo&) { return ++seen < 10; })); // stopping is no failure
     EXPECT_EQ(seen, 10);
     EXPECT_EQ(Archive.RecordCount(), 6000); // the held index is left alone
 }
