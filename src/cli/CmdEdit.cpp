@@ -133,8 +133,10 @@ int RunAdd(const std::vector<std::string>& words) {
     FixRecordDate(archive);
     archive.SetFileName(path);
     archive.SetOpenMode(opUpdate);
-    // A missing archive is created, as the manager's Open does.
-    if (!archive.Open()) {
+    // A missing archive is created, as the manager's Open does. An existing
+    // one is only checked to be an archive here: its index is read once,
+    // under the lock, when the records are written.
+    if (!(FileExists(path) ? archive.ScanIndex([](const TRecordInfo&) { return false; }, false) : archive.Open())) {
         Fail(ArchiveErrorText(archive, path));
         return ExitFailure;
     }
@@ -163,15 +165,31 @@ int RunRemove(const std::vector<std::string>& words) {
     args.ExpectPositional(1, SIZE_MAX);
     const std::vector<std::string> keys = KeysOf(args, 1);
     if (keys.empty()) throw TUsageError("missing arguments");
+    const std::string& path = args.Positional()[0];
+    if (!FileExists(path)) {
+        Fail(path + ": no such archive");
+        return ExitFailure;
+    }
+    // RemoveRecords reads the index once, under the lock, and checks every
+    // key against it: nothing is removed unless all of them are there.
     TQrex archive;
-    if (!OpenArchive(archive, args.Positional()[0])) return ExitFailure;
-    if (!RecordsExist(archive, keys, "; nothing removed")) return ExitFailure;
+    archive.SetFileName(path);
+    archive.SetOpenMode(opUpdate);
     if (!archive.RemoveRecords(keys)) {
-        for (const auto& key : keys) {
-            if (archive.FindRecord(key) < 0) { // removed by another program meanwhile
-                Fail("no record with the key " + key + "; nothing removed");
-                return ExitFailure;
+        switch (archive.ErrorCode()) {
+        case TQrexError::NoRecord:
+            for (const auto& key : keys) {
+                if (archive.FindRecord(key) < 0) {
+                    Fail("no record with the key " + KeyToUtf8(key) + "; nothing removed");
+                    return ExitFailure;
+                }
             }
+            break;
+        case TQrexError::Missing:
+        case TQrexError::Locked:
+        case TQrexError::Damaged:
+        case TQrexError::NotAnArchive: Fail(ArchiveErrorText(archive, path)); return ExitFailure;
+        default: break;
         }
         Fail("cannot remove the records; the archive is unchanged", archive);
         return ExitFailure;

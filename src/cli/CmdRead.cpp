@@ -128,14 +128,24 @@ int RunCat(const std::vector<std::string>& words) {
     const std::vector<std::string> keys = KeysOf(args, 1);
     if (keys.size() != 1) throw TUsageError("cat takes one key");
     const std::string& key = keys[0];
-    TQrex archive;
-    if (!OpenArchive(archive, args.Positional()[0], opReadOnly) || !LoadPassword(args, archive))
+    const std::string& path = args.Positional()[0];
+    if (!FileExists(path)) {
+        Fail(path + ": no such archive");
         return ExitFailure;
-    if (!RecordsExist(archive, {key})) return ExitFailure;
+    }
+    // ReadRecord finds the key in the key table and reads that one record:
+    // the whole index is never read.
+    TQrex archive;
+    archive.SetFileName(path);
+    archive.SetOpenMode(opReadOnly);
+    if (!LoadPassword(args, archive)) return ExitFailure;
     TBlock data;
     if (!archive.ReadRecord(key, data)) {
-        Fail(archive.ErrorCode() == TQrexError::WrongPassword ? RecordErrorText(archive, key, true)
-                                                              : ArchiveErrorText(archive, args.Positional()[0]));
+        switch (archive.ErrorCode()) {
+        case TQrexError::NoRecord: Fail("no record with the key " + KeyToUtf8(key)); break;
+        case TQrexError::WrongPassword: Fail(RecordErrorText(archive, key, true)); break;
+        default: Fail(ArchiveErrorText(archive, path)); break;
+        }
         return ExitFailure;
     }
     for (std::int64_t done = 0; done < data.Size;) {

@@ -22,6 +22,14 @@ std::string GiBText(std::int64_t bytes) {
     return text;
 }
 
+} // namespace
+
+std::string TooBigForRecordText(const std::string& name, std::int64_t bytes) {
+    return name + ": " + GiBText(bytes) + " is too big; a record holds less than 2 GiB";
+}
+
+namespace {
+
 // A key made from a path as typed: no "./" steps, no doubled slashes;
 // false for a path that climbs out or starts at the root.
 bool RelativeKey(const std::string& path, std::string& key) {
@@ -58,8 +66,7 @@ struct TWalk {
 
     std::string AddFile(const std::string& path, const std::string& key, const struct stat& info) {
         if (Skipped(info) || !Wanted(key)) return {};
-        if (info.st_size > MaxRecordBytes)
-            return path + ": " + GiBText(info.st_size) + " is too big; a record holds less than 2 GiB";
+        if (info.st_size > MaxRecordBytes) return TooBigForRecordText(path, info.st_size);
         if (!TFileStream::Open(path, TFileAccess::Read, TFileShare::DenyNone)) return path + ": cannot be read";
         Inputs.push_back(TFileInput{path, key, info.st_size, nullptr});
         return {};

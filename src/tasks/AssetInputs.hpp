@@ -36,6 +36,8 @@ struct TInputRules {
 
 // A record holds less than 2 GiB.
 constexpr std::int64_t MaxRecordBytes = 0x7FFFFFFF;
+// "NAME: 2.5 GiB is too big; a record holds less than 2 GiB"
+std::string TooBigForRecordText(const std::string& name, std::int64_t bytes);
 
 // Matches a glob (`*`, `?`, `[...]`) against a key: a pattern with a `/`
 // against the whole key, `*` crossing folders; one without against the

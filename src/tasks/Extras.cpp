@@ -1,10 +1,12 @@
 #include "tasks/Extras.hpp"
 
 #include "io/Streams.hpp"
+#include "tasks/AssetInputs.hpp"
 
 #include <sys/stat.h>
 
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -61,10 +63,10 @@ std::string SizeText(std::int32_t count) {
     return GroupedOneDecimal(k / 1024.0) + " Mb";
 }
 
-std::int32_t FileSizeOf(const std::string& path) {
+std::int64_t FileSizeOf(const std::string& path) {
     auto file = TFileStream::Open(path, TFileAccess::Read, TFileShare::DenyNone);
     if (!file) return 0;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(file->Size()));
+    return std::max<std::int64_t>(file->Size(), 0);
 }
 
 bool RecordOutputPath(const std::string& folder, const std::string& key, std::string& path) {
@@ -94,7 +96,8 @@ std::string ReadFileData(const std::string& path, TBlock& data) {
     if (!file) return "Error opening " + name + "!";
     try {
         const std::int64_t size = file->Size();
-        if (size < 0 || size > 0x7FFFFFFF) return "Error reading " + name + "!";
+        if (size < 0) return "Error reading " + name + "!";
+        if (size > MaxRecordBytes) return TooBigForRecordText(name, size);
         data = TBlock::Allocate(static_cast<std::int32_t>(size));
         if (file->Read(data.Data.get(), size) != size) return "Error reading " + name + "!";
     } catch (const std::bad_alloc&) {
@@ -104,10 +107,16 @@ std::string ReadFileData(const std::string& path, TBlock& data) {
 }
 
 std::string AddFileRecord(TQrex& archive, const std::string& path) {
-    TBlock data;
-    if (std::string error = ReadFileData(path, data); !error.empty()) return error;
     const std::string name = BareFileName(path);
-    if (!archive.WriteRecord(name, data.Data.get(), data.Size, rtFile)) return WriteFailedText(name);
+    auto file = TFileStream::Open(path, TFileAccess::Read, TFileShare::DenyWrite);
+    if (!file) return "Error opening " + name + "!";
+    const std::int64_t size = file->Size();
+    if (size < 0) return "Error reading " + name + "!";
+    if (size > MaxRecordBytes) return TooBigForRecordText(name, size);
+    // Read, compressed and written a piece at a time: a file of any size
+    // takes a few megabytes.
+    if (!archive.WriteRecordFrom(name, *file, size, rtFile, archive.NewRecordDate()))
+        return WriteFailedText(name) + (archive.ErrorText().empty() ? "" : " (" + archive.ErrorText() + ")");
     return {};
 }
 

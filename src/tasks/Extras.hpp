@@ -17,7 +17,8 @@ enum TRecordTypeCode : std::uint16_t { rtNone = 0, rtImage = 1, rtFile = 2, rtFo
 
 std::string RecordTypeText(std::uint32_t type);
 std::string SizeText(std::int32_t count);
-std::int32_t FileSizeOf(const std::string& path);
+// The size of a disk file; 0 when it cannot be opened.
+std::int64_t FileSizeOf(const std::string& path);
 std::string AddFileRecord(TQrex& archive, const std::string& path);
 
 // Where a record is extracted: the folder followed by the key. False when
@@ -44,6 +45,10 @@ std::string WriteFailedText(const std::string& name);    // "Failed writing to Q
 struct TAddFilesOptions {
     unsigned Threads = 0;                      // 0: one per processor
     std::int64_t BatchBytes = 256ll << 20;
+    // Files from this size on are read, compressed and written a piece at a
+    // time, each on its own: memory stays small, and the time is the
+    // compression's. Same bytes either way.
+    std::int64_t StreamFromBytes = 32ll << 20;
     // The record type the files are stored under; image and font files must
     // hold payloads that read back as such (PayloadError).
     std::uint16_t Type = rtFile;

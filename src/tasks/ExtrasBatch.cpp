@@ -102,9 +102,33 @@ TAddFilesResult AddFileRecords(TQrex& archive, const std::vector<TFileInput>& in
     std::int64_t batchBytes = 0;
     for (const auto& input : inputs) {
         const std::int64_t size = input.Size;
+        if (size > MaxRecordBytes) {
+            // Never skipped as if it were empty: the files before it are stored, then it fails.
+            if (!flush()) return result;
+            result.Error = TooBigForRecordText(input.Path, size);
+            return result;
+        }
         if (size <= 0) {
             ++result.Skipped;
             report(input.Path);
+            continue;
+        }
+        if (!input.Bytes && options.Type == rtFile && size >= options.StreamFromBytes) {
+            // A big file is streamed into place on its own, in its turn.
+            if (!flush()) return result;
+            batchBytes = 0;
+            auto file = TFileStream::Open(input.Path, TFileAccess::Read, TFileShare::DenyWrite);
+            if (!file) {
+                result.Error = "Error opening " + BareFileName(input.Path) + "!";
+                return result;
+            }
+            const bool written = archive.WriteRecordFrom(input.Key, *file, size, options.Type, date);
+            report(input.Path);
+            if (!written) {
+                result.Error = WriteFailedText(input.Key);
+                return result;
+            }
+            ++result.Added;
             continue;
         }
         if (batchBytes + size > options.BatchBytes && !pending.empty()) {

@@ -197,7 +197,7 @@ private slots:
                 lock = TFileStream::Open(Form->Archive.FileName(), TFileAccess::ReadWrite, TFileShare::Exclusive);
         });
         Form->AddFiles({Q(*Dir / "one"), Q(*Dir / "empty"), Q(*Dir / "two"), Q(*Dir / "three")});
-        QCOMPARE(Dialogs->Shown, QStringList{"error: Failed writing to Qrex: two!"});
+        QCOMPARE(Dialogs->Shown, QStringList{"error: Failed writing to Qrex: two! (archive is locked by another program)"});
         QCOMPARE(Form->StatusText(), QStringLiteral(" 1 files added."));
         lock.reset();
         QCOMPARE(Keys(), (std::vector<std::string>{"one"}));

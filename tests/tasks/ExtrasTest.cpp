@@ -49,7 +49,8 @@ TEST(Extras, AddFileRecordStoresTheBareNameAndReplaces) {
     TQrex readOnly;
     readOnly.SetFileName(dir / "a.qrex");
     readOnly.SetOpenMode(opReadOnly);
-    EXPECT_EQ(AddFileRecord(readOnly, dir / "sub/Data.bin"), "Failed writing to Qrex: Data.bin!");
+    EXPECT_EQ(AddFileRecord(readOnly, dir / "sub/Data.bin"),
+              "Failed writing to Qrex: Data.bin! (the archive is open for reading only)");
 }
 
 TEST(Extras, OutputPathsStayInTheFolder) {
@@ -91,6 +92,64 @@ TEST(Extras, BatchAddStopsAtTheFirstFailure) {
     EXPECT_EQ(result.Error, "Error opening three!");
     EXPECT_EQ(result.Added, 1u);
     EXPECT_EQ(archive.RecordKey(archive.RecordCount() - 1), "four");
+}
+
+// Files of 2 GiB or more are errors in the window's add and in batches,
+// never skipped as empty nor cut to 32 bits (sparse files: no disk used).
+TEST(Extras, FilesOf2GiBOrMoreAreRefusedNotSkipped) {
+    TempDir dir;
+    WriteText(dir / "small", "s");
+    TQrex archive;
+    archive.SetFileName(dir / "a.qrex");
+    ASSERT_TRUE(archive.Open());
+    const struct {
+        const char* Name;
+        std::int64_t Size;
+    } cases[] = {{"2 GiB", std::int64_t{1} << 31}, {"3 GiB", std::int64_t{3} << 30},
+                 {"4 GiB and a byte", (std::int64_t{4} << 30) + 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string big = dir / "big.bin";
+        WriteText(big, "");
+        ASSERT_EQ(::truncate(big.c_str(), c.Size), 0);
+        EXPECT_EQ(FileSizeOf(big), c.Size);
+        EXPECT_NE(AddFileRecord(archive, big).find("is too big; a record holds less than 2 GiB"), std::string::npos);
+        const auto result = AddFileRecords(archive, {dir / "small", big, dir / "small"});
+        EXPECT_NE(result.Error.find("is too big"), std::string::npos) << result.Error;
+        EXPECT_EQ(result.Added, 1u); // the file before it is stored
+        EXPECT_EQ(result.Skipped, 0u);
+    }
+    EXPECT_EQ(archive.RecordCount(), 1);
+}
+
+// A batch whose files are streamed one by one leaves the bytes of one whose
+// files are read whole: the streamed records fall in their turn between the
+// batches of the others, replacements included.
+TEST(Extras, StreamedFilesLeaveTheBytesOfWholeOnes) {
+    TempDir dir;
+    WriteText(dir / "a.txt", std::string(5000, 'a'));
+    WriteText(dir / "b.bin", std::string(70000, 'b') + "end");
+    WriteText(dir / "c.txt", "c");
+    std::vector<std::uint8_t> bytes[2];
+    for (const int streamed : {0, 1}) {
+        SCOPED_TRACE(streamed ? "streamed" : "whole");
+        const std::string path = dir / (streamed ? "s.qrex" : "w.qrex");
+        TQrex archive;
+        archive.SetFileName(path);
+        archive.SetFixedRecordDate(45000.0);
+        ASSERT_TRUE(archive.Open());
+        TAddFilesOptions options;
+        options.StreamFromBytes = streamed ? 4000 : std::int64_t{1} << 40;
+        for (const auto& names : {std::vector<std::string>{"a.txt", "b.bin", "c.txt"}, {"c.txt", "a.txt"}}) {
+            std::vector<std::string> paths;
+            for (const auto& name : names) paths.push_back(dir / name);
+            const auto result = AddFileRecords(archive, paths, options);
+            ASSERT_EQ(result.Error, "");
+            EXPECT_EQ(result.Added, names.size());
+        }
+        bytes[streamed] = ReadBytes(path);
+    }
+    EXPECT_EQ(bytes[0], bytes[1]);
 }
 
 TEST(Extras, KeyTexts) {
