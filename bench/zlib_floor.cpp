@@ -1,7 +1,9 @@
 // Floors for the archive benchmarks, on the files named on the command line:
-//   deflate  raw zlib level 9 of each file, in memory, one thread
+//   deflate  each file read, then raw zlib level 9 of it, one thread (what
+//            adding must do at least)
 //   inflate  inflate + MD5 of each file's level-9 stream (what extraction must do at least)
-// Prints the seconds of the measured part alone (files are read first).
+// Prints the seconds of the measured part: reading and deflating for
+// deflate; inflating and checksumming, the streams made first, for inflate.
 #include "coding/VornexaMD5.hpp"
 
 #include <zlib.h>
@@ -10,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,9 +20,15 @@ using namespace vx;
 
 namespace {
 
+// One read of the whole file into a buffer of its size, as fast as reading goes.
 std::vector<unsigned char> Load(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const auto size = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
+    std::vector<unsigned char> bytes(size);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
 }
 
 std::vector<unsigned char> Deflate9(const std::vector<unsigned char>& data) {
@@ -45,17 +53,23 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool inflateMode = std::strcmp(argv[1], "inflate") == 0;
+    std::size_t checksum = 0;
+    if (!inflateMode) {
+        // Each file is read as a packer must read it, then deflated.
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 2; i < argc; ++i) checksum += Deflate9(Load(argv[i])).size();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%.4f\n", seconds);
+        std::fprintf(stderr, "(%zu)\n", checksum);
+        return 0;
+    }
     std::vector<std::vector<unsigned char>> files;
     for (int i = 2; i < argc; ++i) files.push_back(Load(argv[i]));
     std::vector<std::vector<unsigned char>> streams;
-    if (inflateMode)
-        for (const auto& f : files) streams.push_back(Deflate9(f));
+    for (const auto& f : files) streams.push_back(Deflate9(f));
 
     const auto start = std::chrono::steady_clock::now();
-    std::size_t checksum = 0;
-    if (!inflateMode) {
-        for (const auto& f : files) checksum += Deflate9(f).size();
-    } else {
+    {
         for (std::size_t i = 0; i < files.size(); ++i) {
             std::vector<unsigned char> out(files[i].size());
             uLongf size = out.size();
