@@ -1,6 +1,7 @@
 // Writing an atlas out: PNG pages and the map on disk, or records in an archive.
 #include "tasks/Atlas.hpp"
 
+#include "io/FileSet.hpp"
 #include "io/Streams.hpp"
 #include "imaging/VornexaConv.hpp"
 #include "imaging/VornexaPNG.hpp"
@@ -8,7 +9,6 @@
 #include "tasks/Extras.hpp"
 #include "tasks/ImageTasks.hpp"
 
-#include <cstdio>
 #include <filesystem>
 
 namespace vx {
@@ -16,46 +16,6 @@ namespace vx {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Files are written under a temporary name beside their target and renamed
-// into place only when all of them are complete: a failed export leaves
-// neither half files nor pages without their map.
-class TFileSet {
-public:
-    ~TFileSet() {
-        for (const auto& file : FParts) std::remove(file.first.c_str());
-    }
-
-    std::string Add(const std::string& path, const std::uint8_t* data, std::size_t size) {
-        const std::string part = path + ".part";
-        auto out = TFileStream::Open(part, TFileAccess::Create, TFileShare::Exclusive);
-        if (!out) return "Cannot write " + path + ".";
-        FParts.emplace_back(part, path);
-        try {
-            if (out->Write(data, static_cast<std::int64_t>(size)) != static_cast<std::int64_t>(size))
-                return "Cannot write " + path + ".";
-        } catch (const EStreamError&) {
-            return "Cannot write " + path + ".";
-        }
-        return {};
-    }
-
-    std::string Commit() {
-        for (std::size_t i = 0; i < FParts.size(); ++i) {
-            std::error_code ec;
-            fs::rename(FParts[i].first, FParts[i].second, ec);
-            if (ec) {
-                FParts.erase(FParts.begin(), FParts.begin() + static_cast<std::ptrdiff_t>(i));
-                return "Cannot write " + FParts.front().second + ".";
-            }
-        }
-        FParts.clear();
-        return {};
-    }
-
-private:
-    std::vector<std::pair<std::string, std::string>> FParts;  // temporary name, target
-};
 
 // How the map names a page: its path from the map's folder.
 std::string ImageNameFrom(const std::string& jsonPath, const std::string& pagePath) {
@@ -91,13 +51,13 @@ std::string WriteAtlasFiles(const TAtlas& atlas, const std::string& pngPath, con
     for (std::size_t p = 0; p < atlas.Pages.size(); ++p) {
         TMemoryStream png;
         if (!WritePng(png, atlas.Pages[p], AtlasPngLevel)) return "Cannot write " + paths[p] + ".";
-        if (std::string error = files.Add(paths[p], png.Memory(), static_cast<std::size_t>(png.Size())); !error.empty())
+        if (std::string error = files.Add(paths[p], png.Memory(), static_cast<std::size_t>(png.Size()));
+            !error.empty())
             return error;
         names.push_back(ImageNameFrom(jsonPath, paths[p]));
     }
     const std::string json = AtlasMapJson(atlas, names);
-    if (std::string error = files.Add(jsonPath, reinterpret_cast<const std::uint8_t*>(json.data()), json.size());
-        !error.empty())
+    if (std::string error = files.Add(jsonPath, json.data(), json.size()); !error.empty())
         return error;
     return files.Commit();
 }

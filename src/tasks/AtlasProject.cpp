@@ -1,5 +1,6 @@
 #include "tasks/AtlasProject.hpp"
 
+#include "io/FileSet.hpp"
 #include "tasks/Extras.hpp"
 
 #include <filesystem>
@@ -174,9 +175,11 @@ std::string ParseAtlasProject(const std::string& text, const std::string& folder
 
 std::string SaveAtlasProject(const std::string& path, const TAtlasProject& project) {
     const std::string text = AtlasProjectText(project, fs::path(path).parent_path().string());
-    TBlock data = TBlock::Allocate(static_cast<std::int32_t>(text.size()));
-    std::copy(text.begin(), text.end(), data.Data.get());
-    if (!WriteFileBytes(path, data).empty()) return "Cannot write the project " + path + ".";
+    // Written beside the old project and renamed over it: a full disk
+    // leaves the earlier project whole.
+    TFileSet file;
+    if (!file.Add(path, text.data(), text.size()).empty() || !file.Commit().empty())
+        return "Cannot write the project " + path + ".";
     return {};
 }
 

@@ -120,11 +120,4 @@ std::string AddFileRecord(TQrex& archive, const std::string& path) {
     return {};
 }
 
-std::string WriteFileBytes(const std::string& path, const TBlock& data) {
-    auto out = TFileStream::Open(path, TFileAccess::Create, TFileShare::Exclusive);
-    if (!out) return OpenForWritingText(path);
-    if (out->Write(data.Data.get(), data.Size) != data.Size) return ExtractFileFailedText;
-    return {};
-}
-
 }  // namespace vx

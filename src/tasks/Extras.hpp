@@ -29,9 +29,6 @@ bool FolderExists(const std::string& path);
 // Reads a whole disk file for a file record; the error texts of AddFileRecord.
 std::string ReadFileData(const std::string& path, TBlock& data);
 
-// Writes bytes to `path`, replacing what is there.
-std::string WriteFileBytes(const std::string& path, const TBlock& data);
-
 // The messages of the file tasks.
 extern const char* const ExtractFileFailedText;
 std::string OpenForWritingText(const std::string& path); // "Failed to open file NAME for writing."

@@ -1,0 +1,48 @@
+#include "io/FileSet.hpp"
+
+#include "io/Streams.hpp"
+
+namespace vx {
+
+namespace {
+
+std::string CannotWrite(const std::string& path) { return "Cannot write " + path + "."; }
+
+} // namespace
+
+TFileSet::TFileSet() = default;
+
+TFileSet::~TFileSet() {
+    for (const TPart& part : FParts)
+        if (!part.Temp.empty()) RemoveFile(part.Temp);
+}
+
+std::string TFileSet::Add(const std::string& path, const void* data, std::size_t size) {
+    TPart part{{}, ResolvedPath(path), path, nullptr};
+    RemoveAbandonedTemps(part.Target);
+    part.File = CreateTempBeside(part.Target, &part.Temp);
+    if (!part.File) return CannotWrite(path);
+    TFileStream& out = *part.File;
+    FParts.push_back(std::move(part));
+    try {
+        const auto count = static_cast<std::int64_t>(size);
+        if (out.Write(data, count) != count || !out.Flush()) return CannotWrite(path);
+    } catch (const EStreamError&) {
+        return CannotWrite(path);
+    }
+    return {};
+}
+
+std::string TFileSet::Commit() {
+    while (!FParts.empty()) {
+        TPart& part = FParts.front();
+        if (!RenameOver(part.Temp, part.Target)) return CannotWrite(part.Named);
+        const std::string named = part.Named;
+        const bool synced = SyncFolderOf(part.Target);
+        FParts.erase(FParts.begin());
+        if (!synced) return CannotWrite(named);
+    }
+    return {};
+}
+
+}  // namespace vx
