@@ -7,6 +7,7 @@
 #include "gui/ImageFm.hpp"
 #include "gui/ImagePreviewFm.hpp"
 #include "gui/PreviewFm.hpp"
+#include "gui/QtText.hpp"
 #include "gui/RecordListModel.hpp"
 #include "gui/nwkProgressBar.hpp"
 
@@ -19,6 +20,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,6 +31,7 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -56,6 +59,7 @@ public:
     explicit TRecordListView(TMainForm& form) : FForm(form) {}
     // The widest text of a column among the rows in view (and at most a thousand more).
     int WidestText(int column) const { return sizeHintForColumn(column); }
+    bool Editing() const { return state() == QAbstractItemView::EditingState; }
 
 protected:
     void startDrag(Qt::DropActions) override {
@@ -110,6 +114,12 @@ TMainForm::TMainForm(IDialogs& dialogs, QWidget* parent) : QMainWindow(parent), 
     FImagePreviewForm = new TImagePreviewForm(this);
     FImageForm = new TImageForm(FDialogs, *FImagePreviewForm, this);
     FPreviewForm = new TPreviewForm(this);
+    FWatcher = new QFileSystemWatcher(this);
+    FFollowTimer = new QTimer(this);
+    FFollowTimer->setSingleShot(true);
+    connect(FWatcher, &QFileSystemWatcher::fileChanged, this, &TMainForm::ArchiveFileTouched);
+    connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, &TMainForm::ArchiveFileTouched);
+    connect(FFollowTimer, &QTimer::timeout, this, &TMainForm::FollowArchiveFile);
 }
 
 TMainForm::~TMainForm() = default;
@@ -231,6 +241,8 @@ void TMainForm::FormCreate(const QString& argument) {
     if (!argument.isEmpty()) OpenArchive(argument);
 }
 
+bool TMainForm::KeyBeingEdited() const { return static_cast<const TRecordListView*>(FListView)->Editing(); }
+
 QString TMainForm::StatusText() const { return FStatus->text(); }
 
 void TMainForm::ShowStatus(const QString& text) {
@@ -244,6 +256,7 @@ void TMainForm::RefreshList() {
     FModel->Refresh();
     FitColumns();
     UpdateArchiveLabel();
+    if (FWatchedFile != WatchedPath()) WatchArchiveFile();
 }
 
 void TMainForm::UpdateArchiveLabel() {

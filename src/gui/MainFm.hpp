@@ -14,11 +14,13 @@
 class MainFmTest;
 class DialogsTest;
 class QAction;
+class QFileSystemWatcher;
 class QLabel;
 class QMenu;
 class QMimeData;
 class QProcess;
 class QTemporaryDir;
+class QTimer;
 class QTreeView;
 
 namespace vx {
@@ -70,6 +72,9 @@ public:
     void EnableArchiveCommands(bool on);
     void EnableSelectionCommands(bool on);
     void ShowStatus(const QString& text);
+    // Reads the index again when another program changed the archive file,
+    // keeping the selected and the current record by key.
+    void FollowArchiveFile();
     std::vector<int> SelectedRows() const;
     // The selected file and image records extracted into a fresh temporary folder, as
     // the list hands them to a drag; null when none of them could be extracted.
@@ -118,6 +123,8 @@ private:
     void OpenPopupMenu(const QPoint& at);
     void FitColumns();
     void ListViewMouseMove();
+    // Whether the user is typing a new key into the list.
+    bool KeyBeingEdited() const;
     void SaveSelection();
     void RestoreSelection();
     void SwapSelection(int i, int j);
@@ -127,6 +134,24 @@ private:
     void StartProgress();
     void SetProgress(int done, int total);
     void EndProgress();
+    // Points the watch at the archive file now at its path, and at its folder:
+    // a rebuild puts a new file there by rename, which ends a watch on the old one.
+    void WatchArchiveFile();
+    // The archive file as its links resolve; empty while no archive is open.
+    QString WatchedPath() const;
+    // A change seen on disk; bursts of them end in one look at the file.
+    void ArchiveFileTouched();
+    // Marks a command at work: the archive is not read again under it.
+    class TCommandScope {
+    public:
+        explicit TCommandScope(TMainForm& form) : FForm(form) { ++FForm.FCommandDepth; }
+        ~TCommandScope() { --FForm.FCommandDepth; }
+        TCommandScope(const TCommandScope&) = delete;
+        TCommandScope& operator=(const TCommandScope&) = delete;
+
+    private:
+        TMainForm& FForm;
+    };
     QString ToolPath(const QString& name) const;
     // Starts AtlasJoin or MeshPort without waiting; a missing program is reported.
     void StartCompanion(const QString& name);
@@ -147,6 +172,10 @@ private:
     TPreviewForm* FPreviewForm;
     std::vector<bool> FSelection;
     QProcess* FGlyphKit = nullptr; // while the window waits for GlyphKit
+    QFileSystemWatcher* FWatcher;
+    QTimer* FFollowTimer;
+    QString FWatchedFile;  // the archive file as its links resolve
+    int FCommandDepth = 0;
     bool FClosing = false;
 };
 

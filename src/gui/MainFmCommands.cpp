@@ -28,6 +28,7 @@
 namespace vx {
 
 void TMainForm::NewButtonClick() {
+    const TCommandScope scope(*this);
     const QString path = FDialogs.SaveFile(this, QStringLiteral("Create a new archive"),
                                            QStringLiteral("Qrex files (*.qrex)|*.qrex|All files (*.*)|*.*"),
                                            QStringLiteral("qrex"));
@@ -52,6 +53,7 @@ void TMainForm::OpenButtonClick() {
 }
 
 bool TMainForm::OpenArchive(const QString& path) {
+    const TCommandScope scope(*this);
     if (!QFileInfo(path).isFile()) {
         FDialogs.Error(this, QStringLiteral("The specified file or path is invalid."));
         return false;
@@ -68,18 +70,21 @@ bool TMainForm::OpenArchive(const QString& path) {
 }
 
 void TMainForm::SecureButtonClick() {
+    const TCommandScope scope(*this);
     FAuthForm->FArchive = &Archive;
     FAuthForm->exec();
     UpdateArchiveLabel();
 }
 
 void TMainForm::FileButtonClick() {
+    const TCommandScope scope(*this);
     const QStringList paths =
         FDialogs.OpenFiles(this, QStringLiteral("Add files to archive..."), QStringLiteral("All files (*.*)|*.*"));
     if (!paths.isEmpty()) AddFiles(paths);
 }
 
 void TMainForm::AddFiles(const QStringList& paths) {
+    const TCommandScope scope(*this);
     int count = 0;
     for (const QString& path : paths) {
         const std::string file = ToStdString(path);
@@ -96,6 +101,7 @@ void TMainForm::AddFiles(const QStringList& paths) {
 }
 
 void TMainForm::ImageButtonClick() {
+    const TCommandScope scope(*this);
     if (FImageForm->exec() != QDialog::Accepted) return;
     const TImageOptions options = FImageForm->Options();
     const QString name = ToQString(BareFileName(options.SourcePath));
@@ -107,6 +113,7 @@ void TMainForm::ImageButtonClick() {
 }
 
 void TMainForm::PreviewButtonClick() {
+    const TCommandScope scope(*this);
     const std::vector<int> rows = SelectedRows();
     if (rows.empty()) return;
     if (!FPreviewForm->LoadRecord(Archive.RecordKey(rows.front()), Archive)) {
@@ -117,6 +124,7 @@ void TMainForm::PreviewButtonClick() {
 }
 
 void TMainForm::RemoveButtonClick() {
+    const TCommandScope scope(*this);
     const std::vector<int> rows = SelectedRows();
     const auto n = static_cast<int>(rows.size());
     if (n == 0) return;
@@ -152,6 +160,7 @@ void TMainForm::RemoveButtonClick() {
 }
 
 void TMainForm::VerifyRecordsClick() {
+    const TCommandScope scope(*this);
     std::vector<std::string> keys;
     for (const int r : SelectedRows()) keys.push_back(Archive.RecordKey(r));
     if (keys.empty()) return;
@@ -183,6 +192,7 @@ void TMainForm::VerifyRecordsClick() {
 }
 
 void TMainForm::ExtractButtonClick() {
+    const TCommandScope scope(*this);
     std::vector<std::string> keys;
     for (const int r : SelectedRows()) keys.push_back(Archive.RecordKey(r));
     int count = 0;
@@ -202,6 +212,7 @@ void TMainForm::ExtractButtonClick() {
 }
 
 QMimeData* TMainForm::RecordsDragData() {
+    const TCommandScope scope(*this);
     std::vector<std::string> keys;
     for (const int r : SelectedRows())
         if (const std::uint32_t type = Archive.RecordType(r); type == rtImage || type == rtFile)
@@ -236,6 +247,7 @@ void TMainForm::ChangeKeyClick() {
 }
 
 bool TMainForm::ListViewEdited(int row, const QString& text) {
+    const TCommandScope scope(*this);
     const std::string oldKey = Archive.RecordKey(row);
     const std::string newKey = KeyBytes(text);
     if (newKey == oldKey) return false;
@@ -251,6 +263,7 @@ bool TMainForm::ListViewEdited(int row, const QString& text) {
 }
 
 void TMainForm::UpButtonClick() {
+    const TCommandScope scope(*this);
     const int count = Archive.RecordCount();
     const std::vector<int> rows = SelectedRows();
     if (count < 2 || rows.empty() || rows.front() == 0) return;
@@ -266,6 +279,7 @@ void TMainForm::UpButtonClick() {
 }
 
 void TMainForm::DownButtonClick() {
+    const TCommandScope scope(*this);
     const int count = Archive.RecordCount();
     const std::vector<int> rows = SelectedRows();
     if (count < 2 || rows.empty() || rows.back() == count - 1) return;
@@ -281,6 +295,7 @@ void TMainForm::DownButtonClick() {
 }
 
 void TMainForm::SortButtonClick() {
+    const TCommandScope scope(*this);
     if (!Archive.SortRecords()) FDialogs.Error(this, QStringLiteral("Failed sorting Archive records."));
     RefreshList();
 }
@@ -338,8 +353,7 @@ void TMainForm::FontButtonClick() {
     if (process.state() != QProcess::NotRunning) wait.exec();
     FGlyphKit = nullptr;
     if (FClosing) return;
-    Archive.Open();
-    RefreshList();
+    FollowArchiveFile();
 }
 
 void TMainForm::AtlasJoinButtonClick() { StartCompanion(QStringLiteral("AtlasJoin")); }

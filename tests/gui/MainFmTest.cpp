@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -67,6 +68,35 @@ class MainFmTest : public QObject {
         return keys;
     }
     bool Enabled(const char* name) const { return Form->Action(QString::fromLatin1(name))->isEnabled(); }
+    QStringList ListedKeys() const {
+        QStringList keys;
+        for (int r = 0; r < Form->ListView()->model()->rowCount(); ++r) keys << Form->ListView()->model()->index(r, 0).data().toString();
+        return keys;
+    }
+    QStringList SelectedKeys() const {
+        QStringList keys;
+        for (const int r : Form->SelectedRows()) keys << Q(Form->Archive.RecordKey(r));
+        return keys;
+    }
+    QString CurrentKey() const {
+        const QModelIndex current = Form->ListView()->currentIndex();
+        return current.isValid() ? current.data().toString() : QString();
+    }
+    // Another program at work on the archive: the qrex tool.
+    static void RunQrex(const QStringList& arguments) {
+        QProcess qrex;
+        qrex.start(QStringLiteral(QREX_PATH), arguments);
+        QVERIFY(qrex.waitForFinished(20000));
+        QVERIFY2(qrex.exitCode() == 0, qPrintable(qrex.readAllStandardError()));
+    }
+    // Opens an archive of the records a, b, c and d with b and d selected and d current.
+    QString OpenWithSelection() {
+        const QString path = ArchiveHolding({{"a", 2}, {"b", 2}, {"c", 2}, {"d", 2}});
+        Form->OpenArchive(path);
+        Form->SelectRows({1, 3});
+        Form->ListView()->selectionModel()->setCurrentIndex(Form->ListView()->model()->index(3, 0), QItemSelectionModel::NoUpdate);
+        return path;
+    }
 
 private slots:
     void init() {
@@ -469,6 +499,93 @@ private slots:
         const std::string apps((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
         QCOMPARE(Q(apps), QStringLiteral("[Default Applications]\napplication/x-qrex=vornexa-manager.desktop\n"
                                          "text/plain=editor.desktop\n"));
+    }
+
+    void followsChangesFromOtherPrograms_data() {
+        QTest::addColumn<QStringList>("command"); // qrex's words after the verb; ARCHIVE for the archive's path
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("status");
+        const QString changed = QStringLiteral("The archive was changed by another program; the list shows it as it is now.");
+        QTest::newRow("added in place") << QStringList{"add", "ARCHIVE", "FILE"} << QStringList{"a", "b", "c", "d", "e.txt"}
+                                        << QStringList{"b", "d"} << "d" << changed;
+        QTest::newRow("renamed in place") << QStringList{"rename", "ARCHIVE", "b", "bee"} << QStringList{"a", "bee", "c", "d"}
+                                          << QStringList{"d"} << "d" << changed;
+        QTest::newRow("swapped in place") << QStringList{"swap", "ARCHIVE", "1", "3"} << QStringList{"a", "d", "c", "b"}
+                                          << QStringList{"d", "b"} << "d" << changed;
+        QTest::newRow("rebuilt and renamed over") << QStringList{"remove", "ARCHIVE", "a"} << QStringList{"b", "c", "d"}
+                                                  << QStringList{"b", "d"} << "d" << changed;
+        QTest::newRow("current record removed") << QStringList{"remove", "ARCHIVE", "d"} << QStringList{"a", "b", "c"}
+                                                << QStringList{"b"} << "" << changed;
+        QTest::newRow("archive deleted") << QStringList{} << QStringList{} << QStringList{} << ""
+                                         << "The archive cannot be read any more: no such file";
+    }
+
+    void followsChangesFromOtherPrograms() {
+        QFETCH(QStringList, command);
+        QFETCH(QStringList, keys);
+        QFETCH(QStringList, selected);
+        QFETCH(QString, current);
+        QFETCH(QString, status);
+        const QString path = OpenWithSelection();
+        WriteText(*Dir / "e.txt", "eeee");
+        if (command.isEmpty()) {
+            QVERIFY(QFile::remove(path));
+        } else {
+            command.replaceInStrings(QStringLiteral("ARCHIVE"), path);
+            command.replaceInStrings(QStringLiteral("FILE"), Q(*Dir / "e.txt"));
+            RunQrex(command);
+        }
+        QTRY_COMPARE(ListedKeys(), keys);
+        QCOMPARE(SelectedKeys(), selected);
+        QCOMPARE(CurrentKey(), current);
+        QCOMPARE(Form->StatusText(), QLatin1Char(' ') + status);
+    }
+
+    void followsTheFileAfterARenameOverIt() {
+        // A rebuild replaces the archive file; a later change written into the
+        // new file in place (no entry of the folder changes) is seen as well.
+        const QString path = OpenWithSelection();
+        RunQrex({QStringLiteral("remove"), path, QStringLiteral("c")});
+        QTRY_COMPARE(ListedKeys(), (QStringList{"a", "b", "d"}));
+        const TempDir elsewhere;
+        TQrex other;
+        other.SetFileName(elsewhere / "other.qrex");
+        QVERIFY(other.Open());
+        for (const char* key : {"d", "x", "b"}) QVERIFY(other.WriteRecord(key, key, 1, 2));
+        const std::vector<std::uint8_t> bytes = ReadBytes(other.FileName());
+        QTest::qWait(400); // the window has looked at the new file
+        {
+            std::ofstream into(path.toStdString(), std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+            into.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        QTRY_COMPARE(ListedKeys(), (QStringList{"d", "x", "b"}));
+        QCOMPARE(SelectedKeys(), (QStringList{"d", "b"}));
+        QCOMPARE(CurrentKey(), QStringLiteral("d"));
+    }
+
+    void ownChangesAreNotTakenForOthers() {
+        OpenWithSelection();
+        Form->UpButtonClick();
+        QCOMPARE(ListedKeys(), (QStringList{"b", "a", "d", "c"}));
+        const QString status = Form->StatusText();
+        QTest::qWait(600);
+        QCOMPARE(Form->StatusText(), status);
+        QCOMPARE(SelectedKeys(), (QStringList{"b", "d"}));
+    }
+
+    void aCommandKeepsTheRowsItWasGiven() {
+        // Another program reorders the archive while the removal asks: the
+        // record the user chose is removed, not the one now on its row.
+        const QString path = OpenWithSelection();
+        Form->SelectRows({0});
+        Dialogs->WhileAsking = [&] {
+            RunQrex({QStringLiteral("swap"), path, QStringLiteral("0"), QStringLiteral("2")});
+            QTest::qWait(600);
+        };
+        Form->RemoveButtonClick();
+        QTRY_COMPARE(ListedKeys(), (QStringList{"c", "b", "d"}));
     }
 
     void typeTextsAndIcons() {

@@ -3,6 +3,8 @@
 
 #include "gui/Dialogs.hpp"
 
+#include <functional>
+
 namespace vx {
 
 class TFakeDialogs final : public IDialogs {
@@ -10,10 +12,13 @@ public:
     QStringList Shown;
     bool Answer = true;
     QString NextFile;
+    // Runs while a yes/no box is open, as a user or another program could act then.
+    std::function<void()> WhileAsking;
     void Error(QWidget*, const QString& text) override { Shown << "error: " + text; }
     void Information(QWidget*, const QString& text) override { Shown << "info: " + text; }
     bool Confirm(QWidget*, const QString& text) override {
         Shown << "confirm: " + text;
+        if (WhileAsking) WhileAsking();
         return Answer;
     }
     bool Warning(QWidget*, const QString& text) override {
