@@ -4,8 +4,13 @@
 # same calls fail with ENOSPC. After every round the archive, opened by
 # the next qrex, must hold exactly its old records or exactly its new ones,
 # and pass verify. Usage: crash_test.sh QREX
+# Exits 77 (skipped) where strace is missing or may not trace.
 set -uo pipefail
 qrex="$1"
+if ! command -v strace >/dev/null || ! strace -f -o /dev/null true 2>/dev/null; then
+    echo "strace is missing or cannot trace here: skipped"
+    exit 77
+fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -14,13 +19,17 @@ head -c 3000 /dev/urandom > alpha.bin
 printf 'beta' > beta.txt
 printf 'gamma gamma' > gamma.txt
 head -c 70000 /dev/zero | tr '\0' 'z' > big.txt
-printf 'new beta, longer than before' > replace/beta.txt 2>/dev/null || { mkdir replace; printf 'new beta, longer than before' > replace/beta.txt; }
+mkdir replace
+printf 'new beta, longer than before' > replace/beta.txt
 # A 4x4 BMP (24-bit) for add-image.
 printf 'BM\x66\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x04\x00\x00\x00\x04\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x30\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' > pic.bmp
 head -c 48 /dev/urandom >> pic.bmp
 
 "$qrex" create base.qrex >/dev/null
 "$qrex" add base.qrex alpha.bin beta.txt gamma.txt --jobs 1 >/dev/null || exit 1
+# Sorting needs records of more than one type: an image after the files.
+cp base.qrex mixed.qrex
+"$qrex" add-image mixed.qrex pic.bmp >/dev/null || exit 1
 
 # What a reader sees: keys, types and checksums in table order; and verify.
 state() {
@@ -28,20 +37,24 @@ state() {
   "$qrex" verify "$1" >/dev/null 2>&1 || echo "VERIFY FAILED"
 }
 
+# Each scenario: the archive it starts from, then the command.
 scenarios=(
-  "add archive.qrex big.txt --jobs 1"
-  "add archive.qrex replace/beta.txt --jobs 1"
-  "add-image archive.qrex pic.bmp"
-  "remove archive.qrex alpha.bin"
-  "rename archive.qrex gamma.txt a-much-longer-name-for-gamma.txt"
-  "swap archive.qrex 0 2"
+  "base.qrex add archive.qrex big.txt --jobs 1"
+  "base.qrex add archive.qrex replace/beta.txt --jobs 1"
+  "base.qrex add-image archive.qrex pic.bmp"
+  "base.qrex remove archive.qrex alpha.bin"
+  "base.qrex rename archive.qrex gamma.txt a-much-longer-name-for-gamma.txt"
+  "base.qrex swap archive.qrex 0 2"
+  "mixed.qrex sort archive.qrex"
 )
 calls=(write fsync rename unlink ftruncate)
 
 failures=0
 rounds=0
-for scenario in "${scenarios[@]}"; do
-  cp base.qrex archive.qrex
+for line in "${scenarios[@]}"; do
+  start="${line%% *}"
+  scenario="${line#* }"
+  cp "$start" archive.qrex
   old="$(state archive.qrex)"
   # shellcheck disable=SC2086
   "$qrex" $scenario >/dev/null 2>&1 || { echo "FAIL: '$scenario' does not run"; exit 1; }
@@ -51,9 +64,10 @@ for scenario in "${scenarios[@]}"; do
     for how in signal=SIGKILL error=ENOSPC; do
       for n in $(seq 1 60); do
         rm -f archive.qrex* .archive.qrex.*
-        cp base.qrex archive.qrex
+        cp "$start" archive.qrex
         # shellcheck disable=SC2086
-        (strace -f -o trace.log -e trace="$call" -e inject="$call:$how:when=$n" "$qrex" $scenario >/dev/null 2>&1) 2>/dev/null
+        # The subshell waits for strace, so that its death by the signal is not reported here.
+        (strace -f -o trace.log -e trace="$call" -e inject="$call:$how:when=$n" "$qrex" $scenario >/dev/null 2>&1; exit $?) 2>/dev/null
         rc=$?
         rounds=$((rounds + 1))
         after="$(state archive.qrex)"
