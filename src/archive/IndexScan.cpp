@@ -27,7 +27,7 @@ bool TKeyTableReader::Have(std::size_t count) {
         return false;
     }
     // Keep the unread tail and read on behind it, at least what is asked for.
-    std::memmove(FBuffer.data(), FBuffer.data() + FAt, FFilled - FAt);
+    if (FFilled > FAt) std::memmove(FBuffer.data(), FBuffer.data() + FAt, FFilled - FAt);
     FFilled -= FAt;
     FAt = 0;
     const std::size_t want = std::min(left, std::max(count - FFilled, TablePiece));
