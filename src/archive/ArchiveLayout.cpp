@@ -63,10 +63,25 @@ void AppendTable(const std::vector<TRecordInfo>& records, std::vector<std::uint8
 }
 
 void WriteTableAt(TStream& stream, std::int64_t offset, const std::vector<TRecordInfo>& records) {
-    std::vector<std::uint8_t> table;
-    AppendTable(records, table);
+    // Written a piece at a time: the table of a million records is tens of
+    // megabytes that need not be held at once.
+    constexpr std::size_t Piece = 1 << 20;
+    std::vector<std::uint8_t> piece;
+    piece.reserve(Piece);
     stream.SetPosition(offset);
-    stream.WriteBuffer(table.data(), static_cast<std::int64_t>(table.size()));
+    std::uint8_t number[4];
+    for (const auto& r : records) {
+        PutInt(number, static_cast<std::int32_t>(r.Key.size()));
+        piece.insert(piece.end(), number, number + 4);
+        piece.insert(piece.end(), r.Key.begin(), r.Key.end());
+        PutInt(number, r.Offset);
+        piece.insert(piece.end(), number, number + 4);
+        if (piece.size() >= Piece) {
+            stream.WriteBuffer(piece.data(), static_cast<std::int64_t>(piece.size()));
+            piece.clear();
+        }
+    }
+    if (!piece.empty() || records.empty()) stream.WriteBuffer(piece.data(), static_cast<std::int64_t>(piece.size()));
 }
 
 } // namespace layout

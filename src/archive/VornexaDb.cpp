@@ -230,8 +230,11 @@ bool TQrex::ReadIndex(TFileStream* stream) {
         // All keys and offsets first; a header that cannot be read then
         // leaves the keys listed, with the attributes read so far.
         const bool keys = ScanEntries(*stream, false, [this](const TRecordInfo& info) {
-            // The count has been checked against the file's size by now.
-            if (FRecords.empty()) FRecords.reserve(static_cast<std::size_t>(FHeader.Count));
+            // The count has been checked against the file's size by now. A
+            // little room to spare: records appended next do not move the
+            // whole index.
+            if (FRecords.empty())
+                FRecords.reserve(static_cast<std::size_t>(FHeader.Count) + static_cast<std::size_t>(FHeader.Count) / 32 + 16);
             FRecords.push_back(info);
             return true;
         });

@@ -227,6 +227,9 @@ private:
     // EStreamError when `out` cannot be written.
     bool StreamRecordAt(TFileStream& out, std::int64_t at, std::int64_t room, TRecordSource& source,
                         TRecordInfo& info) const;
+    // Writes `entries` as a new file put in place of the archive; their
+    // infos are moved out. On a failure the archive is unchanged and the
+    // index is read from it again.
     bool Rebuild(TFileStream& archive, const std::string& path, std::vector<TNewEntry>& entries);
     // Writes the index as the key table at FHeader.TableOffset, journalled.
     bool WriteTableIn(TFileStream& archive, const std::string& path);

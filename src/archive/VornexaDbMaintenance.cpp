@@ -21,10 +21,16 @@ bool TQrex::Rebuild(TFileStream& archive, const std::string& path, std::vector<T
     RemoveAbandonedTemps(path);
     std::string tempPath;
     auto temp = CreateTempBeside(path, &tempPath);
-    if (!temp) return Fail("cannot create a file in the archive's folder");
+    if (!temp) {
+        ReadIndex(&archive);
+        return Fail("cannot create a file in the archive's folder");
+    }
+    // A rebuild that fails leaves the archive as it was, and the index as
+    // the archive holds it: callers may move their index into `entries`.
     const auto discard = [&](const std::string& reason) {
         temp.reset();
         ::unlink(tempPath.c_str());
+        ReadIndex(&archive);
         return Fail(reason);
     };
 
@@ -56,7 +62,7 @@ bool TQrex::Rebuild(TFileStream& archive, const std::string& path, std::vector<T
                     return discard(reason);
                 }
                 at += RecordHeaderSize + static_cast<std::int64_t>(entry.Info.PhysSize);
-                index.push_back(entry.Info);
+                index.push_back(std::move(entry.Info));
                 ++i;
                 continue;
             }
@@ -70,7 +76,7 @@ bool TQrex::Rebuild(TFileStream& archive, const std::string& path, std::vector<T
                 temp->WriteBuffer(recordHeader, RecordHeaderSize);
                 temp->WriteBuffer(entry.Payload->Data.get(), entry.Payload->Size);
                 at += size;
-                index.push_back(entry.Info);
+                index.push_back(std::move(entry.Info));
                 ++i;
                 continue;
             }
@@ -95,7 +101,7 @@ bool TQrex::Rebuild(TFileStream& archive, const std::string& path, std::vector<T
                 return discard("cannot copy the archive's records (" + temp->ErrorText() + "); the archive is unchanged");
             for (std::size_t k = i; k < end; ++k) {
                 entries[k].Info.Offset = static_cast<std::int32_t>(at + (entries[k].Info.Offset - runStart));
-                index.push_back(entries[k].Info);
+                index.push_back(std::move(entries[k].Info));
             }
             at += runLength;
             i = end;
@@ -138,20 +144,30 @@ bool TQrex::RemoveRecords(const std::vector<std::string>& keys) {
     // record under it, as FindRecord finds it.
     std::unordered_map<std::string, bool> wanted; // folded key -> a record found
     for (const auto& key : keys) wanted.emplace(FoldKey(key), false);
-    std::vector<TNewEntry> entries;
-    entries.reserve(FRecords.size());
     std::string folded;
     for (const auto& info : FRecords) {
+        folded.resize(info.Key.size());
+        std::transform(info.Key.begin(), info.Key.end(), folded.begin(), [](char c) { return AsciiLower(c); });
+        const auto found = wanted.find(folded);
+        if (found != wanted.end() && !found->second) found->second = true;
+    }
+    for (const auto& key : keys)
+        if (!wanted[FoldKey(key)]) return Fail(TQrexError::NoRecord, "no record with the key " + key);
+    // The index moves into the rebuild rather than being copied; a failed
+    // rebuild reads it again from the archive, which it leaves unchanged.
+    for (auto& found : wanted) found.second = false;
+    std::vector<TNewEntry> entries;
+    entries.reserve(FRecords.size());
+    for (auto& info : FRecords) {
         folded.resize(info.Key.size());
         std::transform(info.Key.begin(), info.Key.end(), folded.begin(), [](char c) { return AsciiLower(c); });
         const auto found = wanted.find(folded);
         if (found != wanted.end() && !found->second)
             found->second = true;
         else
-            entries.push_back({info, nullptr, nullptr});
+            entries.push_back({std::move(info), nullptr, nullptr});
     }
-    for (const auto& key : keys)
-        if (!wanted[FoldKey(key)]) return Fail(TQrexError::NoRecord, "no record with the key " + key);
+    FRecords.clear();
     return Rebuild(*archive, path, entries);
 }
 

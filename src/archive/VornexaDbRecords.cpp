@@ -175,7 +175,8 @@ bool TQrex::CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace
     std::vector<TNewEntry> survivors;
     survivors.reserve(FRecords.size() + records.size());
     for (std::size_t i = 0; i < FRecords.size(); ++i)
-        if (!replaced[i]) survivors.push_back({FRecords[i], nullptr, nullptr});
+        if (!replaced[i]) survivors.push_back({std::move(FRecords[i]), nullptr, nullptr});
+    FRecords.clear();
     for (std::size_t i = 0; i < records.size(); ++i)
         if (!superseded[i]) survivors.push_back({records[i].Info, &records[i].Payload, nullptr});
     return Rebuild(*archive, path, survivors);
@@ -267,7 +268,8 @@ bool TQrex::WriteRecordFrom(const std::string& key, TStream& source, std::int64_
     std::vector<TNewEntry> entries;
     entries.reserve(FRecords.size());
     for (std::size_t i = 0; i < FRecords.size(); ++i)
-        if (static_cast<int>(i) != old) entries.push_back({FRecords[i], nullptr, nullptr});
+        if (static_cast<int>(i) != old) entries.push_back({std::move(FRecords[i]), nullptr, nullptr});
+    FRecords.clear();
     entries.push_back({info, nullptr, &from});
     return Rebuild(*archive, path, entries);
 }
