@@ -167,13 +167,15 @@ records=$(wc -l <<< "$keys")
 expected=$((2 + $(cat adder-a.added adder-b.added | wc -l) + contended - $(wc -l < remover.done)))
 [ "$records" -eq "$expected" ] || fail "the archive holds $records records, the commands account for $expected"
 
-# A run in which a writer never got through proves nothing.
+# A run in which a writer never got through proves nothing. Of the remover
+# and the mover, one may win every key they contend for.
 summary=""
 for log in adder-a adder-b renamer swapper remover mover lister catter; do
     ok=$(grep -c '^ok' "$log.log")
-    [ "$ok" -gt 0 ] || fail "$log never succeeded"
+    [ "$ok" -gt 0 ] || [ "$log" = remover ] || [ "$log" = mover ] || fail "$log never succeeded"
     summary+="$log $ok/$(wc -l < "$log.log") "
 done
+[ $(($(wc -l < remover.done) + $(wc -l < mover.done))) -gt 0 ] || fail "neither the remover nor the mover got through"
 echo "$summary"
 echo "$failures failures"
 [ "$failures" -eq 0 ]
