@@ -22,10 +22,12 @@ records="${RECORDS:-1000000}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# The machine is shared: every measured command runs at a lower priority.
-secs() { local s e; s=$(date +%s.%N); nice -n 5 "$@" >/dev/null 2>&1; e=$(date +%s.%N); echo "$e - $s" | bc -l; }
-# Peak resident memory of a command, in MB.
-peak_mb() { /usr/bin/time -f %M -o "$work/rss" nice -n 5 "$@" >/dev/null 2>&1; echo $(( $(cat "$work/rss") / 1024 )); }
+# The machine is shared: the whole run, and all it starts, has a lower priority.
+renice -n 5 -p $$ >/dev/null
+# Seconds of a command or shell function.
+secs() { local s e; s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N); echo "$e - $s" | bc -l; }
+# Peak resident memory of a program, in MB.
+peak_mb() { /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1; echo $(( $(cat "$work/rss") / 1024 )); }
 ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -63,7 +65,7 @@ run_pigz() { tar cf - "${files[@]}" | pigz -9 -p 2 > ../a.tgz; }
 floors=()
 declare -A add_times=()
 for ((r = 0; r < rounds; r++)); do
-  floors+=("$(nice -n 5 "$floor" deflate "${files[@]}" 2>/dev/null)")
+  floors+=("$("$floor" deflate "${files[@]}" 2>/dev/null)")
   for name in qrex1 qrex2 zip pigz; do add_times[$name]+="$(secs "run_$name") "; done
 done
 zfloor=$(median "${floors[@]}")
@@ -81,7 +83,7 @@ declare -A out_times=()
 run_extract() { "$qrex" extract ../a.qrex -C ../x; }
 run_unzip() { unzip -o -q ../a.zip -d ../u; }
 for ((r = 0; r < rounds; r++)); do
-  floors+=("$(nice -n 5 "$floor" inflate "${files[@]}" 2>/dev/null)")
+  floors+=("$("$floor" inflate "${files[@]}" 2>/dev/null)")
   for name in extract unzip; do out_times[$name]+="$(secs "run_$name") "; done
 done
 ifloor=$(median "${floors[@]}")
@@ -130,7 +132,7 @@ fi
 # ---------------------------------------------------------------- a huge archive
 if [ "${SKIP_HUGE:-0}" != 1 ]; then
   cd "$work"
-  nice -n 5 "$make_archive" "$records" huge.qrex
+  "$make_archive" "$records" huge.qrex
   size=$(stat -c %s huge.qrex)
   table=$(od -An -t d4 -j 8 -N 4 huge.qrex | tr -d ' ')
   key="set$(( records / 2000 ))/item$(( records / 2 )).txt"
