@@ -55,8 +55,11 @@ bool TKeyTableReader::Next(std::string& key, std::int32_t& recordOffset) {
     return true;
 }
 
+// A small archive gets a window of its own size: every operation reads the
+// index again, and clearing 64 KiB each time would cost more than the reading.
 TRecordHeaderReader::TRecordHeaderReader(TFileStream& stream, std::int64_t fileSize)
-    : FStream(stream), FFileSize(fileSize), FWindow(static_cast<std::size_t>(HeaderWindow)) {}
+    : FStream(stream), FFileSize(fileSize),
+      FWindow(static_cast<std::size_t>(std::clamp<std::int64_t>(fileSize, 0, HeaderWindow))) {}
 
 bool TRecordHeaderReader::Read(TRecordInfo& info) {
     const std::int64_t at = info.Offset;
@@ -65,7 +68,7 @@ bool TRecordHeaderReader::Read(TRecordInfo& info) {
         return false;
     }
     if (at < FStart || at + RecordHeaderSize > FEnd) {
-        const std::int64_t got = FStream.ReadAt(at, FWindow.data(), HeaderWindow);
+        const std::int64_t got = FStream.ReadAt(at, FWindow.data(), static_cast<std::int64_t>(FWindow.size()));
         FStart = at;
         FEnd = at + std::max<std::int64_t>(got, 0);
         if (got < RecordHeaderSize) {

@@ -1,17 +1,21 @@
 // The atlas map in the JSON "frames" layout that sprite engines read.
 #include "tasks/Atlas.hpp"
 
+#include "tasks/Extras.hpp"
+
 #include <cstdio>
 
 namespace vx {
 
 namespace {
 
-// A JSON string; the bytes of a name pass through, control characters,
-// quotes and backslashes are escaped.
+// A JSON string; control characters, quotes and backslashes are escaped.
+// JSON text is UTF-8: a name that is not (a file name in a single-byte
+// code page) is read as ISO 8859-1, as qrex shows such keys, instead of
+// making the whole map unreadable.
 std::string Quoted(const std::string& text) {
     std::string out = "\"";
-    for (const char c : text) {
+    for (const char c : KeyToUtf8(text)) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';

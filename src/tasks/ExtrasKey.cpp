@@ -15,8 +15,11 @@ void TKeyBuffer::Wipe() {
 
 namespace {
 
-// Decodes UTF-8; false on a malformed sequence.
+// Decodes UTF-8; false on a malformed sequence. Overlong forms, surrogates
+// and code points past U+10FFFF are malformed too: text that passes here is
+// written on as UTF-8 (JSON, the windows), where they are not allowed.
 bool DecodeUtf8(const std::string& text, std::vector<char32_t>& out) {
+    constexpr char32_t Least[] = {0, 0x80, 0x800, 0x10000}; // the smallest code point of each length
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
@@ -27,6 +30,7 @@ bool DecodeUtf8(const std::string& text, std::vector<char32_t>& out) {
             if ((cc & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (cc & 0x3F);
         }
+        if (cp < Least[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
         out.push_back(cp);
         i += static_cast<std::size_t>(extra) + 1;
     }

@@ -276,6 +276,24 @@ TEST(Atlas, MapTextInFramesLayout) {
     EXPECT_EQ(AtlasMapJson(atlas, {"atlas.png"}), expected);
 }
 
+// Names come from file names and record keys, which need not be UTF-8; the
+// map is JSON, which must be.
+TEST(Atlas, MapNamesAreUtf8) {
+    TSpriteFolder sprites;
+    sprites.Add("a.png", Sprite(2, 2, 1));
+    std::vector<TAtlasSource> sources;
+    ASSERT_EQ(CollectAtlasSources({sprites.Dir.Path()}, sources), "");
+    sources[0].Name = "caf\xE9 \xC3\xA9.png"; // a Latin-1 byte and a UTF-8 letter: not UTF-8 as a whole
+    TAtlas atlas;
+    ASSERT_EQ(BuildAtlas(sources, {}, atlas), "");
+    const std::string map = AtlasMapJson(atlas, {"p\xE4ge.png"});
+    EXPECT_NE(map.find("\"caf\xC3\xA9 \xC3\x83\xC2\xA9.png\":"), std::string::npos) << map;
+    EXPECT_NE(map.find("\"image\": \"p\xC3\xA4ge.png\""), std::string::npos) << map;
+    // Names that are UTF-8 already pass unchanged.
+    atlas.Frames[0].Name = "\xC3\xA9t\xC3\xA9.png";
+    EXPECT_NE(AtlasMapJson(atlas, {"x.png"}).find("\"\xC3\xA9t\xC3\xA9.png\":"), std::string::npos);
+}
+
 TEST(Atlas, SameInputsGiveTheSameBytes) {
     TSpriteFolder sprites;
     for (int i = 0; i < 12; ++i) sprites.Add("f" + std::to_string(i) + ".png", Sprite(3 + i, 20 - i, static_cast<std::uint32_t>(i)));

@@ -152,6 +152,28 @@ TEST(Extras, StreamedFilesLeaveTheBytesOfWholeOnes) {
     EXPECT_EQ(bytes[0], bytes[1]);
 }
 
+// Keys are shown and written out (JSON, the windows) as UTF-8: a key that is
+// not well-formed UTF-8 is read as ISO 8859-1, so the result always is.
+TEST(Extras, KeysShownAsUtf8) {
+    const struct {
+        const char* name;
+        std::string key, shown;
+    } cases[] = {
+        {"ascii", "a.txt", "a.txt"},
+        {"utf8", "caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+        {"latin1", "caf\xE9", "caf\xC3\xA9"},
+        {"cut short", "\xC3", "\xC3\x83"},
+        {"overlong slash", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
+        {"overlong three bytes", "\xE0\x80\xAF", "\xC3\xA0\xC2\x80\xC2\xAF"},
+        {"surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KeyToUtf8(c.key), c.shown);
+    }
+}
+
 TEST(Extras, KeyTexts) {
     const std::pair<int, const char*> lengths[] = {
         {0, "The content will be unprotected."}, {15, "Key Length: 120 bits (weak)"}, {16, "Key Length: 128 bits"},
@@ -165,7 +187,8 @@ TEST(Extras, KeyTexts) {
         int count;
     } keys[] = {{"abc", false, 3}, {std::string(60, 'x'), false, 60}, {"YWJ", true, 0}, {"YWJj", true, 3},
                 {std::string(76, 'A'), true, 57}, {std::string(75, 'A') + "=", true, 56}, {std::string(75, 'A'), true, 54},
-                {"caf\xC3\xA9", false, 4}}; // é is one byte, as in a single-byte code page
+                {"caf\xC3\xA9", false, 4}, // é is one byte, as in a single-byte code page
+                {"\xC1\x81", false, 2}}; // an overlong 'A' is not text: taken byte for byte
     for (const auto& k : keys) {
         TKeyBuffer key;
         KeyFromText(k.text, k.base64, key);
