@@ -129,6 +129,13 @@ void TArgs::ExpectPositional(std::size_t min, std::size_t max) const {
     if (FPositional.size() > max) throw TUsageError("too many arguments");
 }
 
+TArgs TArgs::Expecting(const std::vector<std::string>& words, const std::vector<TOptionSpec>& specs, std::size_t min,
+                       std::size_t max) {
+    TArgs args(words, specs);
+    args.ExpectPositional(min, max);
+    return args;
+}
+
 void Fail(const std::string& text) { std::cerr << "qrex: " << text << '\n'; }
 
 void Fail(const std::string& text, const TQrex& archive) {

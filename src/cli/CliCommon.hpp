@@ -40,6 +40,9 @@ public:
     const std::vector<std::string>& Positional() const { return FPositional; }
     // Throws TUsageError unless there are between min and max positionals.
     void ExpectPositional(std::size_t min, std::size_t max) const;
+    // The words parsed and their positionals counted, in one step.
+    static TArgs Expecting(const std::vector<std::string>& words, const std::vector<TOptionSpec>& specs,
+                           std::size_t min, std::size_t max);
 
 private:
     std::vector<std::pair<std::string, std::string>> FOptions;

@@ -21,17 +21,12 @@ TPackHeuristic ParseHeuristic(const std::string& name) {
 
 std::string BareStem(const std::string& path) { return WithExtension(BareFileName(path), ""); }
 
-} // namespace
-
-int RunAtlas(const std::vector<std::string>& words) {
+// The words and the atlas settings they set.
+std::pair<TArgs, TAtlasSettings> ParseAtlas(const std::vector<std::string>& words) {
     auto specs = PasswordOptions;
     for (const char* name : {"max", "pad", "extrude", "heuristic", "json", "into", "key"}) specs.push_back({name, 0, true});
     for (const char* name : {"pot", "square", "trim", "rotate"}) specs.push_back({name, 0, false});
-    const TArgs args(words, specs);
-    args.ExpectPositional(2, static_cast<std::size_t>(-1));
-    const std::string& png = args.Positional()[0];
-    const std::vector<std::string> inputs(args.Positional().begin() + 1, args.Positional().end());
-
+    TArgs args = TArgs::Expecting(words, specs, 2, static_cast<std::size_t>(-1));
     TAtlasSettings s;
     if (args.Has("max")) s.MaxSize = ParseNumber(args.Value("max"), "--max", MinAtlasSize, MaxAtlasSize);
     if (args.Has("pad")) s.Padding = ParseNumber(args.Value("pad"), "--pad", 0, MaxAtlasPadding);
@@ -42,6 +37,17 @@ int RunAtlas(const std::vector<std::string>& words) {
     s.Trim = args.Has("trim");
     s.Rotate = args.Has("rotate");
     if (args.Has("key") && !args.Has("into")) throw TUsageError("--key goes with --into");
+    return {std::move(args), s};
+}
+
+} // namespace
+
+void CheckAtlas(const std::vector<std::string>& words) { ParseAtlas(words); }
+
+int RunAtlas(const std::vector<std::string>& words) {
+    const auto [args, s] = ParseAtlas(words);
+    const std::string& png = args.Positional()[0];
+    const std::vector<std::string> inputs(args.Positional().begin() + 1, args.Positional().end());
     const std::string json = args.Has("json") ? args.Value("json") : DefaultAtlasMapPath(png);
 
     std::vector<TAtlasSource> sources;

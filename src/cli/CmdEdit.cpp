@@ -13,9 +13,16 @@
 
 namespace vx {
 
+namespace {
+
+TArgs CreateArgs(const std::vector<std::string>& words) { return TArgs::Expecting(words, {{"force", 'f', false}}, 1, 1); }
+
+} // namespace
+
+void CheckCreate(const std::vector<std::string>& words) { CreateArgs(words); }
+
 int RunCreate(const std::vector<std::string>& words) {
-    const TArgs args(words, {{"force", 'f', false}});
-    args.ExpectPositional(1, 1);
+    const TArgs args = CreateArgs(words);
     const std::string& path = args.Positional()[0];
     if (FileExists(path) && !args.Has("force")) {
         Fail(path + " already exists (--force replaces it with an empty archive)");
@@ -94,24 +101,50 @@ TAddFilesOptions AddOptionsOf(const TArgs& args) {
     return options;
 }
 
-int RunAdd(const std::vector<std::string>& words) {
+namespace {
+
+struct TAddRequest {
+    TArgs Args;
+    std::vector<std::string> Named; // the inputs
+    TInputRules Rules;
+    TAddFilesOptions Options;
+    bool FromStdin = false;
+};
+
+TAddRequest ParseAdd(const std::vector<std::string>& words) {
     auto specs = PasswordOptions;
     specs.insert(specs.end(), TreeOptions.begin(), TreeOptions.end());
     specs.insert(specs.end(), {{"recursive", 'r', false}, {"keys", 0, true}, {"key", 0, true}, {"type", 0, true}});
-    const TArgs args(words, specs);
-    args.ExpectPositional(2, SIZE_MAX);
-    const std::string& path = args.Positional()[0];
-    const std::vector<std::string> named(args.Positional().begin() + 1, args.Positional().end());
-    TInputRules rules = InputRulesOf(args, path);
+    TAddRequest request{TArgs::Expecting(words, specs, 2, SIZE_MAX), {}, {}, {}, false};
+    const TArgs& args = request.Args;
+    request.Named.assign(args.Positional().begin() + 1, args.Positional().end());
+    const std::vector<std::string>& named = request.Named;
+    TInputRules& rules = request.Rules;
+    rules = InputRulesOf(args, args.Positional()[0]);
     rules.Recursive = args.Has("recursive");
     rules.Keys = KeyStyleOf(args);
     rules.Key = args.Value("key");
     if (args.Has("key") && rules.Key.empty()) throw TUsageError("--key needs a key that is not empty");
     if (args.Has("key") && named.size() != 1) throw TUsageError("--key names the key of one input");
-    const bool fromStdin = std::find(named.begin(), named.end(), "-") != named.end();
-    if (fromStdin && !args.Has("key")) throw TUsageError("- (standard input) needs --key KEY");
-    TAddFilesOptions options = AddOptionsOf(args);
-    if (args.Has("type")) options.Type = ParseRecordType(args.Value("type"));
+    request.FromStdin = std::find(named.begin(), named.end(), "-") != named.end();
+    if (request.FromStdin && !args.Has("key")) throw TUsageError("- (standard input) needs --key KEY");
+    request.Options = AddOptionsOf(args);
+    if (args.Has("type")) request.Options.Type = ParseRecordType(args.Value("type"));
+    return request;
+}
+
+} // namespace
+
+void CheckAdd(const std::vector<std::string>& words) { ParseAdd(words); }
+
+int RunAdd(const std::vector<std::string>& words) {
+    TAddRequest request = ParseAdd(words);
+    const TArgs& args = request.Args;
+    const std::string& path = args.Positional()[0];
+    const std::vector<std::string>& named = request.Named;
+    const TInputRules& rules = request.Rules;
+    const bool fromStdin = request.FromStdin;
+    TAddFilesOptions& options = request.Options;
 
     // Every input is checked before the archive is touched: a failure adds nothing.
     std::vector<TFileInput> inputs;
@@ -160,11 +193,34 @@ int RunAdd(const std::vector<std::string>& words) {
     return result.Error.empty() ? ExitOk : ExitFailure;
 }
 
-int RunRemove(const std::vector<std::string>& words) {
-    const TArgs args(words, {{"key-base64", 0, true}});
-    args.ExpectPositional(1, SIZE_MAX);
-    const std::vector<std::string> keys = KeysOf(args, 1);
+namespace {
+
+// The archive and the keys to remove.
+std::pair<TArgs, std::vector<std::string>> ParseRemove(const std::vector<std::string>& words) {
+    TArgs args = TArgs::Expecting(words, {{"key-base64", 0, true}}, 1, SIZE_MAX);
+    std::vector<std::string> keys = KeysOf(args, 1);
     if (keys.empty()) throw TUsageError("missing arguments");
+    return {std::move(args), std::move(keys)};
+}
+
+TArgs ParsePositionalOnly(const std::vector<std::string>& words, std::size_t count) {
+    return TArgs::Expecting(words, {}, count, count);
+}
+
+// Records I and J, numbered from 0.
+std::pair<std::int32_t, std::int32_t> SwappedIndices(const TArgs& args) {
+    return {ParseIndex(args.Positional()[1], "I"), ParseIndex(args.Positional()[2], "J")};
+}
+
+} // namespace
+
+void CheckRemove(const std::vector<std::string>& words) { ParseRemove(words); }
+void CheckRename(const std::vector<std::string>& words) { ParsePositionalOnly(words, 3); }
+void CheckSwap(const std::vector<std::string>& words) { SwappedIndices(ParsePositionalOnly(words, 3)); }
+void CheckSort(const std::vector<std::string>& words) { ParsePositionalOnly(words, 1); }
+
+int RunRemove(const std::vector<std::string>& words) {
+    const auto [args, keys] = ParseRemove(words);
     const std::string& path = args.Positional()[0];
     if (!FileExists(path)) {
         Fail(path + ": no such archive");
@@ -198,8 +254,7 @@ int RunRemove(const std::vector<std::string>& words) {
 }
 
 int RunRename(const std::vector<std::string>& words) {
-    const TArgs args(words, {});
-    args.ExpectPositional(3, 3);
+    const TArgs args = ParsePositionalOnly(words, 3);
     const std::string& oldKey = args.Positional()[1];
     const std::string& newKey = args.Positional()[2];
     TQrex archive;
@@ -225,10 +280,8 @@ int RunRename(const std::vector<std::string>& words) {
 }
 
 int RunSwap(const std::vector<std::string>& words) {
-    const TArgs args(words, {});
-    args.ExpectPositional(3, 3);
-    const std::int32_t a = ParseIndex(args.Positional()[1], "I");
-    const std::int32_t b = ParseIndex(args.Positional()[2], "J");
+    const TArgs args = ParsePositionalOnly(words, 3);
+    const auto [a, b] = SwappedIndices(args);
     TQrex archive;
     if (!OpenArchive(archive, args.Positional()[0])) return ExitFailure;
     if (a >= archive.RecordCount() || b >= archive.RecordCount()) {
@@ -243,8 +296,7 @@ int RunSwap(const std::vector<std::string>& words) {
 }
 
 int RunSort(const std::vector<std::string>& words) {
-    const TArgs args(words, {});
-    args.ExpectPositional(1, 1);
+    const TArgs args = ParsePositionalOnly(words, 1);
     TQrex archive;
     if (!OpenArchive(archive, args.Positional()[0])) return ExitFailure;
     if (!archive.SortRecords()) {

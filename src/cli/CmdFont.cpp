@@ -24,16 +24,13 @@ void ParseShadow(const std::string& text, TFontOptions& o) {
     if (m[3].matched) o.ShadowColor = ParseColor(m[3], "--shadow");
 }
 
-} // namespace
-
-int RunAddFont(const std::vector<std::string>& words) {
+// The words and the font's options they set.
+std::pair<TArgs, TFontOptions> ParseAddFont(const std::vector<std::string>& words) {
     auto specs = PasswordOptions;
     for (const char* name : {"size", "first", "count", "key", "format", "texture", "pad", "outline", "shadow"})
         specs.push_back({name, 0, true});
     specs.push_back({"no-antialias", 0, false});
-    const TArgs args(words, specs);
-    args.ExpectPositional(2, 2);
-    const std::string& path = args.Positional()[0];
+    TArgs args = TArgs::Expecting(words, specs, 2, 2);
     if (!args.Has("size")) throw TUsageError("--size is needed: the font's size in pixels");
 
     TFontOptions o;
@@ -49,6 +46,16 @@ int RunAddFont(const std::vector<std::string>& words) {
     if (args.Has("outline")) o.Outline = ParseNumber(args.Value("outline"), "--outline", 0, MaxOutline);
     if (args.Has("shadow")) ParseShadow(args.Value("shadow"), o);
     o.Antialias = !args.Has("no-antialias");
+    return {std::move(args), std::move(o)};
+}
+
+} // namespace
+
+void CheckAddFont(const std::vector<std::string>& words) { ParseAddFont(words); }
+
+int RunAddFont(const std::vector<std::string>& words) {
+    auto [args, o] = ParseAddFont(words);
+    const std::string& path = args.Positional()[0];
 
     TFontFace face;
     if (std::string error = FindFont(args.Positional()[1], face); !error.empty()) {

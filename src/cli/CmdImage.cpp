@@ -12,14 +12,15 @@
 
 namespace vx {
 
-int RunAddImage(const std::vector<std::string>& words) {
+namespace {
+
+// The words and what they set of the image's options. --pattern and
+// --texture are read once the image's own sizes are known.
+std::pair<TArgs, TImageOptions> ParseAddImage(const std::vector<std::string>& words) {
     auto specs = PasswordOptions;
     for (const char* name : {"key", "pattern", "texture", "pad", "format", "mask", "tolerance"})
         specs.push_back({name, 0, true});
-    const TArgs args(words, specs);
-    args.ExpectPositional(2, 2);
-    const std::string& path = args.Positional()[0];
-
+    TArgs args = TArgs::Expecting(words, specs, 2, 2);
     TImageOptions o;
     o.SourcePath = args.Positional()[1];
     o.Key = args.Has("key") ? args.Value("key") : ImageKeyForFile(o.SourcePath);
@@ -37,6 +38,25 @@ int RunAddImage(const std::vector<std::string>& words) {
         if (!o.Masked) throw TUsageError("--tolerance goes with --mask");
         o.Tolerance = ParseNumber(args.Value("tolerance"), "--tolerance", 0, 100);
     }
+    return {std::move(args), std::move(o)};
+}
+
+TArgs PreviewArgs(const std::vector<std::string>& words) {
+    auto specs = PasswordOptions;
+    specs.push_back({"page", 0, true});
+    specs.push_back({"grid", 0, false});
+    specs.push_back({"size", 0, true});
+    return TArgs::Expecting(words, specs, 3, 3);
+}
+
+} // namespace
+
+void CheckAddImage(const std::vector<std::string>& words) { ParseAddImage(words); }
+void CheckPreview(const std::vector<std::string>& words) { PreviewArgs(words); }
+
+int RunAddImage(const std::vector<std::string>& words) {
+    auto [args, o] = ParseAddImage(words);
+    const std::string& path = args.Positional()[0];
 
     TBitmapEx image;
     if (!LoadImageFile(o.SourcePath, image, ifAuto)) {
@@ -75,12 +95,7 @@ int RunAddImage(const std::vector<std::string>& words) {
 }
 
 int RunPreview(const std::vector<std::string>& words) {
-    auto specs = PasswordOptions;
-    specs.push_back({"page", 0, true});
-    specs.push_back({"grid", 0, false});
-    specs.push_back({"size", 0, true});
-    const TArgs args(words, specs);
-    args.ExpectPositional(3, 3);
+    const TArgs args = PreviewArgs(words);
     const std::string& key = args.Positional()[1];
     const std::string& out = args.Positional()[2];
     TQrex archive;

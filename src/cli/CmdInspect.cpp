@@ -172,9 +172,20 @@ bool PrintJson(TQrex& archive) {
 
 } // namespace
 
+namespace {
+
+TArgs ListArgs(const std::vector<std::string>& words) { return TArgs::Expecting(words, {{"json", 0, false}}, 1, 1); }
+TArgs InfoArgs(const std::vector<std::string>& words) { return TArgs::Expecting(words, PasswordOptions, 1, 2); }
+TArgs VerifyArgs(const std::vector<std::string>& words) { return TArgs::Expecting(words, PasswordOptions, 1, 1); }
+
+} // namespace
+
+void CheckList(const std::vector<std::string>& words) { ListArgs(words); }
+void CheckInfo(const std::vector<std::string>& words) { InfoArgs(words); }
+void CheckVerify(const std::vector<std::string>& words) { VerifyArgs(words); }
+
 int RunList(const std::vector<std::string>& words) {
-    const TArgs args(words, {{"json", 0, false}});
-    args.ExpectPositional(1, 1);
+    const TArgs args = ListArgs(words);
     const std::string& path = args.Positional()[0];
     if (!FileExists(path)) {
         Fail(path + ": no such archive");
@@ -193,8 +204,7 @@ int RunList(const std::vector<std::string>& words) {
 }
 
 int RunInfo(const std::vector<std::string>& words) {
-    const TArgs args(words, PasswordOptions);
-    args.ExpectPositional(1, 2);
+    const TArgs args = InfoArgs(words);
     TQrex archive;
     const std::string& path = args.Positional()[0];
     if (!OpenArchive(archive, path, opReadOnly)) return ExitFailure;
@@ -225,8 +235,7 @@ int RunInfo(const std::vector<std::string>& words) {
 }
 
 int RunVerify(const std::vector<std::string>& words) {
-    const TArgs args(words, PasswordOptions);
-    args.ExpectPositional(1, 1);
+    const TArgs args = VerifyArgs(words);
     TQrex archive;
     if (!OpenArchive(archive, args.Positional()[0], opReadOnly) || !LoadPassword(args, archive)) return ExitFailure;
     // Records are checked on every processor; the bad ones are named in the archive's order.

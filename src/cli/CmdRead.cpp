@@ -29,16 +29,36 @@ bool MakeFolderPath(const std::string& folder) {
     return FolderExists(folder);
 }
 
-} // namespace
-
-int RunExtract(const std::vector<std::string>& words) {
+// The words and the keys they name: all records when none.
+std::pair<TArgs, std::vector<std::string>> ParseExtract(const std::vector<std::string>& words) {
     auto specs = PasswordOptions;
     specs.insert(specs.end(), {{"directory", 'C', true}, {"mkdir", 0, false}, {"key-base64", 0, true}});
-    const TArgs args(words, specs);
-    args.ExpectPositional(1, SIZE_MAX);
-    const std::string& path = args.Positional()[0];
+    TArgs args = TArgs::Expecting(words, specs, 1, SIZE_MAX);
     if (args.Has("mkdir") && !args.Has("directory")) throw TUsageError("--mkdir makes the folder of -C DIR");
+    std::vector<std::string> keys = KeysOf(args, 1);
+    return {std::move(args), std::move(keys)};
+}
+
+// The words and the one key.
+std::pair<TArgs, std::string> ParseCat(const std::vector<std::string>& words) {
+    auto specs = PasswordOptions;
+    specs.push_back({"key-base64", 0, true});
+    TArgs args = TArgs::Expecting(words, specs, 1, 2);
     const std::vector<std::string> keys = KeysOf(args, 1);
+    if (keys.size() != 1) throw TUsageError("cat takes one key");
+    return {std::move(args), keys[0]};
+}
+
+} // namespace
+
+void CheckExtract(const std::vector<std::string>& words) { ParseExtract(words); }
+void CheckCat(const std::vector<std::string>& words) { ParseCat(words); }
+
+int RunExtract(const std::vector<std::string>& words) {
+    const auto parsed = ParseExtract(words);
+    const TArgs& args = parsed.first;
+    const std::vector<std::string>& keys = parsed.second;
+    const std::string& path = args.Positional()[0];
     TQrex archive;
     if (!OpenArchive(archive, path, opReadOnly) || !LoadPassword(args, archive)) return ExitFailure;
     if (!RecordsExist(archive, keys)) return ExitFailure;
@@ -121,13 +141,9 @@ int RunExtract(const std::vector<std::string>& words) {
 }
 
 int RunCat(const std::vector<std::string>& words) {
-    auto specs = PasswordOptions;
-    specs.push_back({"key-base64", 0, true});
-    const TArgs args(words, specs);
-    args.ExpectPositional(1, 2);
-    const std::vector<std::string> keys = KeysOf(args, 1);
-    if (keys.size() != 1) throw TUsageError("cat takes one key");
-    const std::string& key = keys[0];
+    const auto parsed = ParseCat(words);
+    const TArgs& args = parsed.first;
+    const std::string& key = parsed.second;
     const std::string& path = args.Positional()[0];
     if (!FileExists(path)) {
         Fail(path + ": no such archive");

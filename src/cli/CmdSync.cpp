@@ -5,12 +5,21 @@
 
 namespace vx {
 
-int RunSync(const std::vector<std::string>& words) {
+namespace {
+
+TArgs SyncArgs(const std::vector<std::string>& words) {
     auto specs = PasswordOptions;
     specs.insert(specs.end(), TreeOptions.begin(), TreeOptions.end());
     specs.push_back({"delete", 0, false});
-    const TArgs args(words, specs);
-    args.ExpectPositional(2, 2);
+    return TArgs::Expecting(words, specs, 2, 2);
+}
+
+} // namespace
+
+void CheckSync(const std::vector<std::string>& words) { SyncArgs(words); }
+
+int RunSync(const std::vector<std::string>& words) {
+    const TArgs args = SyncArgs(words);
     const std::string& path = args.Positional()[0];
     const std::string& folder = args.Positional()[1];
     if (!FolderExists(folder)) {
