@@ -47,7 +47,7 @@ scenarios=(
   "base.qrex swap archive.qrex 0 2"
   "mixed.qrex sort archive.qrex"
 )
-calls=(write fsync rename unlink ftruncate)
+calls=(write copy_file_range fsync rename unlink ftruncate)
 
 failures=0
 rounds=0
