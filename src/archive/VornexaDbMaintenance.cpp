@@ -36,7 +36,10 @@ bool TQrex::Rebuild(TFileStream& archive, const std::string& path, std::vector<T
 
     TArchiveHeader header = FHeader;
     header.Count = static_cast<std::int32_t>(entries.size());
-    std::vector<TRecordInfo> index;
+    // The new index is built in the memory of the old one, which callers
+    // have moved into `entries`: a million records are not laid out twice.
+    std::vector<TRecordInfo>& index = FRecords;
+    index.clear();
     index.reserve(entries.size());
     // What the entries still ahead are sure to take, with the key table: a
     // streamed record may use the rest of the largest size, and is stopped
@@ -122,7 +125,6 @@ bool TQrex::Rebuild(TFileStream& archive, const std::string& path, std::vector<T
     if (!RenameOver(tempPath, path)) return discard("cannot put the rebuilt archive in place; the archive is unchanged");
     temp.reset();
     FHeader = header;
-    FRecords = std::move(index);
     if (!SyncFolderOf(path)) return Fail("cannot make the change durable (the disk refuses to sync)");
     return true;
 }
