@@ -231,6 +231,10 @@ private:
     // infos are moved out. On a failure the archive is unchanged and the
     // index is read from it again.
     bool Rebuild(TFileStream& archive, const std::string& path, std::vector<TNewEntry>& entries);
+    // Ends an append: the index as the key table at `tableOffset`, then the
+    // header that points at it. Raises EStreamError when the file cannot be
+    // written; the caller's journal undoes that.
+    void WriteTableAndHeader(TFileStream& archive, std::int64_t tableOffset);
     // Writes the index as the key table at FHeader.TableOffset, journalled.
     bool WriteTableIn(TFileStream& archive, const std::string& path);
     // ReadIndex on the locked archive; a failure always carries a reason.

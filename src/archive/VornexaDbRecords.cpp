@@ -182,6 +182,16 @@ bool TQrex::CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace
     return Rebuild(*archive, path, survivors);
 }
 
+void TQrex::WriteTableAndHeader(TFileStream& archive, std::int64_t tableOffset) {
+    FHeader.TableOffset = static_cast<std::int32_t>(tableOffset);
+    FHeader.Count = static_cast<std::int32_t>(FRecords.size());
+    layout::WriteTableAt(archive, tableOffset, FRecords);
+    std::uint8_t header[ArchiveHeaderSize];
+    layout::EncodeHeader(FHeader, header);
+    archive.SetPosition(0);
+    archive.WriteBuffer(header, ArchiveHeaderSize);
+}
+
 bool TQrex::AppendInPlace(TFileStream& archive, const std::string& path, std::vector<TPreparedRecord>& records) {
     // Records are only appended to the index: a failure cuts it back.
     const std::size_t countBefore = FRecords.size();
@@ -233,13 +243,7 @@ bool TQrex::AppendInPlace(TFileStream& archive, const std::string& path, std::ve
         flush();
 
         for (auto& r : records) FRecords.push_back(r.Info);
-        FHeader.TableOffset = static_cast<std::int32_t>(at);
-        FHeader.Count = static_cast<std::int32_t>(FRecords.size());
-        layout::WriteTableAt(archive, at, FRecords);
-        std::uint8_t header[ArchiveHeaderSize];
-        layout::EncodeHeader(FHeader, header);
-        archive.SetPosition(0);
-        archive.WriteBuffer(header, ArchiveHeaderSize);
+        WriteTableAndHeader(archive, at);
     } catch (const std::exception&) {
         return undo("cannot write to the archive (disk full?); it is unchanged");
     }
@@ -296,14 +300,7 @@ bool TQrex::AppendStreamed(TFileStream& archive, const std::string& path, TRecor
             return Fail(reason);
         }
         FRecords.push_back(info);
-        const std::int64_t end = at + RecordHeaderSize + info.PhysSize;
-        FHeader.TableOffset = static_cast<std::int32_t>(end);
-        FHeader.Count = static_cast<std::int32_t>(FRecords.size());
-        layout::WriteTableAt(archive, end, FRecords);
-        std::uint8_t header[ArchiveHeaderSize];
-        layout::EncodeHeader(FHeader, header);
-        archive.SetPosition(0);
-        archive.WriteBuffer(header, ArchiveHeaderSize);
+        WriteTableAndHeader(archive, at + RecordHeaderSize + info.PhysSize);
     } catch (const std::exception&) {
         change.RollBack();
         FRecords.resize(countBefore);

@@ -292,6 +292,14 @@ bool LoadPassword(const TArgs& args, TQrex& archive) {
     return true;
 }
 
+bool PrepareWriter(const TArgs& args, TQrex& archive, const std::string& path) {
+    if (!LoadPassword(args, archive)) return false;
+    FixRecordDate(archive);
+    archive.SetFileName(path);
+    archive.SetOpenMode(opUpdate);
+    return true;
+}
+
 bool OpenArchive(TQrex& archive, const std::string& path, TOpenModes mode) {
     if (!FileExists(path)) {
         Fail(path + ": no such archive");

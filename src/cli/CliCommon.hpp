@@ -81,6 +81,10 @@ std::vector<std::string> KeysOf(const TArgs& args, std::size_t firstPositional);
 // --ask-password; false (after saying why) when the password cannot be had.
 bool LoadPassword(const TArgs& args, TQrex& archive);
 
+// Readies `archive` to write at `path` without opening it yet: the password
+// first (a refused one must not leave a new archive behind), the record
+// date, the update mode. False after saying why.
+bool PrepareWriter(const TArgs& args, TQrex& archive, const std::string& path);
 // Opens an archive that must exist; says why it cannot.
 bool OpenArchive(TQrex& archive, const std::string& path, TOpenModes mode = opUpdate);
 // True when the archive has a record for every key; otherwise names the

@@ -161,11 +161,7 @@ int RunAdd(const std::vector<std::string>& words) {
     }
 
     TQrex archive;
-    // The password first: a refused one must not leave a new archive behind.
-    if (!LoadPassword(args, archive)) return ExitFailure;
-    FixRecordDate(archive);
-    archive.SetFileName(path);
-    archive.SetOpenMode(opUpdate);
+    if (!PrepareWriter(args, archive, path)) return ExitFailure;
     // A missing archive is created, as the manager's Open does. An existing
     // one is only checked to be an archive here: its index is read once,
     // under the lock, when the records are written.

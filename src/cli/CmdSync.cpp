@@ -36,11 +36,7 @@ int RunSync(const std::vector<std::string>& words) {
     }
 
     TQrex archive;
-    // The password first: a refused one must not leave a new archive behind.
-    if (!LoadPassword(args, archive)) return ExitFailure;
-    FixRecordDate(archive);
-    archive.SetFileName(path);
-    archive.SetOpenMode(opUpdate);
+    if (!PrepareWriter(args, archive, path)) return ExitFailure;
     if (!archive.Open()) {
         Fail(ArchiveErrorText(archive, path));
         return ExitFailure;

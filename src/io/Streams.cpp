@@ -176,26 +176,19 @@ TFileStream::~TFileStream() {
     if (FHandle >= 0) ::close(FHandle);
 }
 
-std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
-    ClearError();
-    std::int64_t done = 0;
-    auto* out = static_cast<char*>(buffer);
-    while (done < count) {
-        const ssize_t n = ::read(FHandle, out + done, static_cast<std::size_t>(count - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return ShortTransfer(done, ErrnoText(errno));
-        if (n == 0) return ShortTransfer(done, EndsAtText(Size()));
-        done += n;
-    }
-    return done;
-}
+std::int64_t TFileStream::Read(void* buffer, std::int64_t count) { return ReadFrom(-1, buffer, count); }
 
 std::int64_t TFileStream::ReadAt(std::int64_t offset, void* buffer, std::int64_t count) {
+    return ReadFrom(offset, buffer, count);
+}
+
+std::int64_t TFileStream::ReadFrom(std::int64_t offset, void* buffer, std::int64_t count) {
     ClearError();
     std::int64_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < count) {
-        const ssize_t n = ::pread(FHandle, out + done, static_cast<std::size_t>(count - done), offset + done);
+        const auto size = static_cast<std::size_t>(count - done);
+        const ssize_t n = offset < 0 ? ::read(FHandle, out + done, size) : ::pread(FHandle, out + done, size, offset + done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return ShortTransfer(done, ErrnoText(errno));
         if (n == 0) return ShortTransfer(done, EndsAtText(Size()));
@@ -214,31 +207,21 @@ std::int64_t GatedCount(std::int64_t count) {
 
 } // namespace
 
-std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
-    ClearError();
-    if (count <= 0) return 0;
-    const std::int64_t allowed = GatedCount(count);
-    std::int64_t done = 0;
-    const auto* in = static_cast<const char*>(buffer);
-    while (done < allowed) {
-        const ssize_t n = ::write(FHandle, in + done, static_cast<std::size_t>(allowed - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return ShortTransfer(done, ErrnoText(errno));
-        if (n == 0) return ShortTransfer(done, "nothing more could be written");
-        done += n;
-    }
-    if (done < count) return ShortTransfer(done, ErrnoText(EIO));
-    return done;
-}
+std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) { return WriteFrom(-1, buffer, count); }
 
 std::int64_t TFileStream::WriteAt(std::int64_t offset, const void* buffer, std::int64_t count) {
+    return WriteFrom(offset, buffer, count);
+}
+
+std::int64_t TFileStream::WriteFrom(std::int64_t offset, const void* buffer, std::int64_t count) {
     ClearError();
     if (count <= 0) return 0;
     const std::int64_t allowed = GatedCount(count);
     std::int64_t done = 0;
     const auto* in = static_cast<const char*>(buffer);
     while (done < allowed) {
-        const ssize_t n = ::pwrite(FHandle, in + done, static_cast<std::size_t>(allowed - done), offset + done);
+        const auto size = static_cast<std::size_t>(allowed - done);
+        const ssize_t n = offset < 0 ? ::write(FHandle, in + done, size) : ::pwrite(FHandle, in + done, size, offset + done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return ShortTransfer(done, ErrnoText(errno));
         if (n == 0) return ShortTransfer(done, "nothing more could be written");

@@ -140,6 +140,10 @@ public:
 private:
     friend std::unique_ptr<TFileStream> CreateTempBeside(const std::string&, std::string*);
     explicit TFileStream(int handle) : FHandle(handle) {}
+    // One loop for sequential and positioned transfers: `offset` < 0 moves
+    // the bytes at the stream position, otherwise at `offset`.
+    std::int64_t ReadFrom(std::int64_t offset, void* buffer, std::int64_t count);
+    std::int64_t WriteFrom(std::int64_t offset, const void* buffer, std::int64_t count);
     int FHandle = -1;
 };
 
