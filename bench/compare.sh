@@ -7,7 +7,8 @@
 # usage: bench/compare.sh [BUILD_DIR]   (default: build; needs scripts/build --bench)
 # Environment: ROUNDS (5) for the corpus rows, BIG_ROUNDS (3) for the big
 # rows, BIG_MB (1024) for the big file, RECORDS (1000000) for the huge
-# archive; SKIP_BIG=1 or SKIP_HUGE=1 leave those rows out.
+# archive; SKIP_BIG=1 or SKIP_HUGE=1 leave those rows out, HUGE_ONLY=1 runs
+# the huge-archive rows alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo="$PWD"
@@ -51,6 +52,7 @@ interleave() {
 }
 
 # ---------------------------------------------------------------- the corpus
+if [ "${HUGE_ONLY:-0}" != 1 ]; then
 python3 "$repo/bench/make_corpus.py" "$work/corpus"
 cd "$work/corpus"
 mapfile -t files < <(find . -type f | sort)
@@ -127,6 +129,7 @@ if [ "${SKIP_BIG:-0}" != 1 ]; then
   interleave "$big_rounds" big_cp big_remove
   echo "qrex remove beside it      $(ratio "${MED[big_remove]}" "${MED[big_cp]}") x cp + fsync of the archive  (${MED[big_remove]} s vs ${MED[big_cp]} s), peak $(peak_mb "$qrex" remove big.qrex other.txt) MB"
   rm -f big.bin big.qrex copy.qrex
+fi
 fi
 
 # ---------------------------------------------------------------- a huge archive

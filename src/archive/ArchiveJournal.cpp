@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <new>
 
 namespace vx {
 
@@ -54,23 +55,73 @@ std::string JournalPath(const std::string& archivePath) { return archivePath + "
 
 bool JournalExists(const std::string& archivePath) { return FileExists(JournalPath(archivePath)); }
 
+namespace {
+
+// The journal's bytes in order, handed to `put` a piece at a time with the
+// digest last: the same bytes whether they go to memory or to a file, and a
+// range saved from the archive is never copied again. `put` returns false
+// to stop (a write that failed).
+template <typename TPut> bool EmitJournal(const TJournal& journal, TPut&& put) {
+    TMD5Context digest;
+    MD5Init(digest);
+    const auto emit = [&](const std::uint8_t* bytes, std::size_t count) {
+        MD5Update(digest, bytes, static_cast<std::uint32_t>(count));
+        return put(bytes, count);
+    };
+    std::uint8_t head[HeadSize];
+    std::memcpy(head, Magic, sizeof Magic);
+    Put64(head + 8, journal.OriginalSize);
+    PutInt(head + 16, static_cast<std::int32_t>(journal.Ranges.size()));
+    if (!emit(head, HeadSize)) return false;
+    for (const auto& r : journal.Ranges) {
+        std::uint8_t rangeHead[RangeHeadSize];
+        Put64(rangeHead, r.Offset);
+        PutInt(rangeHead + 8, static_cast<std::int32_t>(r.Bytes.size()));
+        if (!emit(rangeHead, RangeHeadSize)) return false;
+        if (!r.Bytes.empty() && !emit(r.Bytes.data(), r.Bytes.size())) return false;
+    }
+    std::uint8_t sum[DigestSize];
+    MD5Final(digest, sum);
+    return put(sum, DigestSize);
+}
+
+// Writes the journal to `file`: small pieces gathered, saved ranges as they lie.
+bool WriteJournal(TFileStream& file, const TJournal& journal) {
+    constexpr std::size_t Gather = 64 * 1024;
+    std::vector<std::uint8_t> pending;
+    pending.reserve(Gather);
+    const auto flush = [&] {
+        const auto count = static_cast<std::int64_t>(pending.size());
+        const bool written = file.Write(pending.data(), count) == count;
+        pending.clear();
+        return written;
+    };
+    const bool emitted = EmitJournal(journal, [&](const std::uint8_t* bytes, std::size_t count) {
+        if (pending.size() + count <= Gather) {
+            pending.insert(pending.end(), bytes, bytes + count);
+            return true;
+        }
+        if (!flush()) return false;
+        if (count < Gather) {
+            pending.assign(bytes, bytes + count);
+            return true;
+        }
+        return file.Write(bytes, static_cast<std::int64_t>(count)) == static_cast<std::int64_t>(count);
+    });
+    return emitted && flush();
+}
+
+} // namespace
+
 std::vector<std::uint8_t> EncodeJournal(const TJournal& journal) {
     std::size_t size = HeadSize + DigestSize;
     for (const auto& r : journal.Ranges) size += RangeHeadSize + r.Bytes.size();
-    std::vector<std::uint8_t> out(size);
-    std::uint8_t* at = out.data();
-    std::memcpy(at, Magic, sizeof Magic);
-    Put64(at + 8, journal.OriginalSize);
-    PutInt(at + 16, static_cast<std::int32_t>(journal.Ranges.size()));
-    at += HeadSize;
-    for (const auto& r : journal.Ranges) {
-        Put64(at, r.Offset);
-        PutInt(at + 8, static_cast<std::int32_t>(r.Bytes.size()));
-        at += RangeHeadSize;
-        if (!r.Bytes.empty()) std::memcpy(at, r.Bytes.data(), r.Bytes.size());
-        at += r.Bytes.size();
-    }
-    MD5Digest(out.data(), static_cast<std::uint32_t>(size - DigestSize), at);
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    EmitJournal(journal, [&](const std::uint8_t* bytes, std::size_t count) {
+        out.insert(out.end(), bytes, bytes + count);
+        return true;
+    });
     return out;
 }
 
@@ -148,33 +199,47 @@ TArchiveChange::~TArchiveChange() {
 }
 
 bool TArchiveChange::Begin(const std::vector<TByteRange>& ranges) {
-    FJournal = TJournal{};
-    FJournal.OriginalSize = FArchive.Size();
-    if (FJournal.OriginalSize < 0) return Fail("cannot read the archive's length");
+    const std::int64_t size = FArchive.Size();
+    if (size < 0) return Fail("cannot read the archive's length");
+    std::vector<TSavedRange> saved;
     try {
         for (const auto& range : ranges) {
             if (range.Offset < 0 || range.Length < 0) return Fail("a change outside the archive");
             // Bytes past the end do not exist yet: cutting the file back
             // restores them.
-            const std::int64_t from = std::min(range.Offset, FJournal.OriginalSize);
-            const std::int64_t to = std::min(range.Offset + range.Length, FJournal.OriginalSize);
-            TSavedRange saved{from, std::vector<std::uint8_t>(static_cast<std::size_t>(to - from))};
-            if (FArchive.ReadAt(from, saved.Bytes.data(), to - from) != to - from)
+            const std::int64_t from = std::min(range.Offset, size);
+            const std::int64_t to = std::min(range.Offset + range.Length, size);
+            TSavedRange bytes{from, std::vector<std::uint8_t>(static_cast<std::size_t>(to - from))};
+            if (FArchive.ReadAt(from, bytes.Bytes.data(), to - from) != to - from)
                 return Fail("cannot read the archive's bytes for its journal");
-            FJournal.Ranges.push_back(std::move(saved));
-        }
-        const std::vector<std::uint8_t> bytes = EncodeJournal(FJournal);
-        auto file = TFileStream::Open(FJournalPath, TFileAccess::Create, TFileShare::DenyNone);
-        if (!file) return Fail("cannot create the journal beside the archive");
-        if (file->Write(bytes.data(), static_cast<std::int64_t>(bytes.size())) !=
-                static_cast<std::int64_t>(bytes.size()) ||
-            !file->Flush()) {
-            file.reset();
-            RemoveFile(FJournalPath);
-            return Fail("cannot write the journal beside the archive (disk full?)");
+            saved.push_back(std::move(bytes));
         }
     } catch (const std::bad_alloc&) {
         return Fail("not enough memory for the archive's journal");
+    }
+    return BeginWith(std::move(saved));
+}
+
+bool TArchiveChange::BeginWith(std::vector<TSavedRange> saved) {
+    FJournal = TJournal{};
+    FJournal.OriginalSize = FArchive.Size();
+    if (FJournal.OriginalSize < 0) return Fail("cannot read the archive's length");
+    for (const auto& range : saved)
+        if (range.Offset < 0 || range.Offset + static_cast<std::int64_t>(range.Bytes.size()) > FJournal.OriginalSize)
+            return Fail("a change outside the archive");
+    FJournal.Ranges = std::move(saved);
+    auto file = TFileStream::Open(FJournalPath, TFileAccess::Create, TFileShare::DenyNone);
+    if (!file) return Fail("cannot create the journal beside the archive");
+    bool written = false;
+    try {
+        written = WriteJournal(*file, FJournal) && file->Flush();
+    } catch (const std::bad_alloc&) {
+        written = false;
+    }
+    if (!written) {
+        file.reset();
+        RemoveFile(FJournalPath);
+        return Fail("cannot write the journal beside the archive (disk full?)");
     }
     // From here on the journal may be on the disk: whatever goes wrong, the
     // journal is what puts the archive back.

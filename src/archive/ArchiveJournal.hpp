@@ -60,6 +60,10 @@ public:
 
     // False, with the archive untouched, when the journal cannot be made safe.
     bool Begin(const std::vector<TByteRange>& ranges);
+    // Begin with the ranges' bytes already read by the caller, as the
+    // archive holds them now; they stay readable through Saved().
+    bool BeginWith(std::vector<TSavedRange> saved);
+    const TJournal& Saved() const { return FJournal; }
     // The archive synced, the journal deleted, the folder synced. On a
     // failure before the journal is gone the old bytes are put back.
     bool Commit();

@@ -55,6 +55,18 @@ bool TKeyTableReader::Next(std::string& key, std::int32_t& recordOffset) {
     return true;
 }
 
+bool TableEntryAt(const std::uint8_t* bytes, std::size_t count, std::size_t at, TTableEntry& entry) {
+    if (at > count || count - at < 4) return false;
+    entry.At = at;
+    entry.KeyLength = GetInt(bytes + at);
+    const std::size_t keySize = entry.KeyLength > 0 ? static_cast<std::size_t>(entry.KeyLength) : 0;
+    if (count - at - 4 < keySize || count - at - 4 - keySize < 4) return false;
+    entry.Key = reinterpret_cast<const char*>(bytes + at + 4);
+    entry.Offset = GetInt(bytes + at + 4 + keySize);
+    entry.Size = 8 + keySize;
+    return true;
+}
+
 // A small archive gets a window of its own size: every operation reads the
 // index again, and clearing 64 KiB each time would cost more than the reading.
 TRecordHeaderReader::TRecordHeaderReader(TFileStream& stream, std::int64_t fileSize)

@@ -32,6 +32,18 @@ private:
     TScanFault FFault = TScanFault::None;
 };
 
+// One entry of a key table held as its bytes.
+struct TTableEntry {
+    std::size_t At = 0;         // where the entry begins in the bytes
+    std::size_t Size = 0;       // its bytes: key length, key and offset
+    std::int32_t KeyLength = 0; // as stored; negative only in a damaged table
+    std::int32_t Offset = 0;    // of the record's header
+    const char* Key = nullptr;  // max(KeyLength, 0) bytes
+};
+
+// The entry at `at` of `count` table bytes; false when it runs past them.
+bool TableEntryAt(const std::uint8_t* bytes, std::size_t count, std::size_t at, TTableEntry& entry);
+
 // Record headers read through one window of the file, so that records that
 // lie close together cost one read.
 class TRecordHeaderReader {

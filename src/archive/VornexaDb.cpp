@@ -6,6 +6,7 @@
 #include "archive/IndexScan.hpp"
 #include "io/AsciiFold.hpp"
 #include "io/DateTime.hpp"
+#include "io/LargeMemory.hpp"
 #include "io/SecureWipe.hpp"
 #include "io/StreamEx.hpp"
 
@@ -18,6 +19,11 @@
 namespace vx {
 
 std::string FoldKey(const std::string& key) { return AsciiLower(key); }
+
+void FoldKeyInto(std::string& folded, const char* key, std::size_t size) {
+    folded.resize(size);
+    for (std::size_t i = 0; i < size; ++i) folded[i] = AsciiLower(key[i]);
+}
 
 bool SameKey(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -181,18 +187,58 @@ bool TQrex::RefuseIndex(std::string reason) const {
                  : Fail(TQrexError::NotAnArchive, "not an archive (" + reason + ")");
 }
 
-bool TQrex::ScanEntries(TFileStream& stream, bool headers, const TIndexVisitor& visit) {
-    if (!ReadHeader(&stream, FHeader)) return false;
-    const std::int64_t fileSize = stream.Size();
-    const std::int64_t tableOffset = FHeader.TableOffset;
+bool TQrex::CheckTablePlace(std::int64_t fileSize) const {
     // A count or table position that the file cannot back is refused
     // before anything is sized from it.
+    const std::int64_t tableOffset = FHeader.TableOffset;
     if (FHeader.Count < 0) return RefuseIndex("the header gives a negative record count");
     if (tableOffset < 0) return RefuseIndex("the header gives a negative key table position");
     if (tableOffset > fileSize) return RefuseIndex("key table lies past the end of the file");
     if (FHeader.Count > (fileSize - tableOffset) / layout::MinTableEntrySize)
         return RefuseIndex("the header lists " + std::to_string(FHeader.Count) +
                            " records, more than the key table can hold");
+    return true;
+}
+
+TQrex::TTableRead TQrex::ReadKeptTable(TFileStream& archive, TKeptTable& table,
+                                       const std::function<bool(const TTableEntry& entry)>& visit) {
+    ClearError();
+    try {
+        if (!ReadHeader(&archive, FHeader)) return TTableRead::Failed;
+        const std::int64_t fileSize = archive.Size();
+        if (!CheckTablePlace(fileSize)) return TTableRead::Failed;
+        const std::int64_t size = fileSize - FHeader.TableOffset;
+        ReserveLarge(table.Bytes, static_cast<std::size_t>(size));
+        table.Bytes.resize(static_cast<std::size_t>(size));
+        if (archive.ReadAt(FHeader.TableOffset, table.Bytes.data(), size) != size) {
+            Fail("cannot read the key table: " + archive.ErrorText());
+            return TTableRead::Failed;
+        }
+        // Anything a reader of the index would stop at, or write back other
+        // than it stands (a negative key length), is left to the index.
+        TTableEntry entry;
+        std::size_t at = 0;
+        for (std::int32_t i = 0; i < FHeader.Count; ++i) {
+            if (!TableEntryAt(table.Bytes.data(), table.Bytes.size(), at, entry) || entry.KeyLength < 0 ||
+                entry.Offset < 0 || entry.Offset + static_cast<std::int64_t>(RecordHeaderSize) > fileSize ||
+                !visit(entry))
+                return TTableRead::UseIndex;
+            at += entry.Size;
+        }
+        table.Used = at;
+        table.Count = FHeader.Count;
+        return TTableRead::Ready;
+    } catch (const std::bad_alloc&) {
+        Fail("not enough memory for the key table");
+        return TTableRead::Failed;
+    }
+}
+
+bool TQrex::ScanEntries(TFileStream& stream, bool headers, const TIndexVisitor& visit) {
+    if (!ReadHeader(&stream, FHeader)) return false;
+    const std::int64_t fileSize = stream.Size();
+    const std::int64_t tableOffset = FHeader.TableOffset;
+    if (!CheckTablePlace(fileSize)) return false;
 
     TKeyTableReader table(stream, tableOffset, fileSize);
     TRecordHeaderReader records(stream, fileSize);
@@ -299,8 +345,17 @@ bool TQrex::ReadIndexLocked(TFileStream& archive) {
 }
 
 bool TQrex::FailAndReread(TFileStream& archive, std::string reason) {
-    ReadIndex(&archive);
+    RereadAfterFailure(archive);
     return Fail(std::move(reason));
+}
+
+void TQrex::RereadAfterFailure(TFileStream& archive) {
+    if (FKeepIndex) {
+        ReadIndex(&archive);
+        return;
+    }
+    FRecords.clear();
+    ReadHeader(&archive, FHeader);
 }
 
 int TQrex::FindRecord(const std::string& key) const {

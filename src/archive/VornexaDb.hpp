@@ -16,6 +16,10 @@
 
 namespace vx {
 
+namespace journal {
+class TArchiveChange;
+}
+
 enum TOpenModes : std::uint8_t { opUpdate = 0, opOverwrite = 1, opReadOnly = 2 };
 
 struct TArchiveHeader {
@@ -79,6 +83,7 @@ enum class TQrexError : std::uint8_t {
 using TRecordVisitor = std::function<bool(const TRecordInfo& info, const TBlock* data)>;
 
 class TRecordHeaderReader;
+struct TTableEntry;
 
 // Called for each entry of the index that ScanIndex reads; returning false stops.
 using TIndexVisitor = std::function<bool(const TRecordInfo& info)>;
@@ -171,6 +176,16 @@ public:
     void SetFixedRecordDate(double dateTime) { FFixedRecordDate = dateTime; }
     double NewRecordDate() const;
 
+    // Whether the operations that change the archive leave its index in
+    // memory (the default). Off, appends and removals work from the key
+    // table's bytes alone, without reading each record's header into an
+    // index entry, and leave the index in memory empty: a tool that makes
+    // one change to an archive of a million records and ends. A change that
+    // needs the whole index (a replacement, a damaged table) reads it as
+    // ever.
+    void SetKeepIndex(bool keep) { FKeepIndex = keep; }
+    bool KeepsIndex() const { return FKeepIndex; }
+
 private:
     // Keeps the reason of a failure; returns false, so that `return Fail("why");`
     // reads as the reason it gives. Not for the worker threads of a batch.
@@ -188,6 +203,8 @@ private:
     // An index that the file cannot back: damaged, or not an archive at all
     // when the header lacks the magic.
     bool RefuseIndex(std::string reason) const;
+    // Refuses a header (in FHeader) whose count or table the file cannot back.
+    bool CheckTablePlace(std::int64_t fileSize) const;
     // Reads the header, checks it against the file and calls `visit` for
     // each key-table entry, with its record header when `headers` is set.
     bool ScanEntries(TFileStream& stream, bool headers, const TIndexVisitor& visit);
@@ -217,9 +234,32 @@ private:
     // Puts an empty archive at `path` in one step; with `replace` false only
     // where nothing is yet (`existed` then tells).
     bool PlaceEmptyArchive(const std::string& path, bool replace, bool& existed);
+    // The key table as its bytes, read for a change made without the index.
+    struct TKeptTable {
+        std::vector<std::uint8_t> Bytes; // from the table's offset to the end of the file
+        std::size_t Used = 0;            // the entries; stale bytes may follow
+        std::int32_t Count = 0;
+    };
+    enum class TTableRead : std::uint8_t { Ready, UseIndex, Failed };
+    // Reads the header and the key table's bytes under the lock, calling
+    // `visit` for every entry. UseIndex when the table is one that only the
+    // index can deal with, or `visit` answers false; Failed, with the
+    // reason, when the file cannot be read.
+    TTableRead ReadKeptTable(TFileStream& archive, TKeptTable& table,
+                             const std::function<bool(const TTableEntry& entry)>& visit);
     bool CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace);
-    bool AppendInPlace(TFileStream& archive, const std::string& path, std::vector<TPreparedRecord>& records);
-    bool AppendStreamed(TFileStream& archive, const std::string& path, TRecordInfo& info, TRecordSource& source);
+    // Appends after the index in memory, or with `kept` after the table's
+    // own bytes (the index in memory then holds no records).
+    bool AppendInPlace(TFileStream& archive, const std::string& path, std::vector<TPreparedRecord>& records,
+                       TKeptTable* kept);
+    bool AppendStreamed(TFileStream& archive, const std::string& path, TRecordInfo& info, TRecordSource& source,
+                        TKeptTable* kept);
+    // Saves what an append at `at` overwrites: the header and all from `at` on.
+    bool BeginAppend(journal::TArchiveChange& change, TFileStream& archive, std::int64_t at, TKeptTable* kept);
+    // Writes the table (with `kept`, the old entries saved by `change`
+    // first) and the header after appended records.
+    void EndAppend(TFileStream& archive, std::int64_t tableOffset, const journal::TArchiveChange& change,
+                   const TKeptTable* kept);
     // Writes the record's header and data at `at` of `out`, which is left
     // just past them; `room` is the most both may take. Fills the record's
     // sizes, checksum and cipher fields. False with the reason when the
@@ -231,10 +271,31 @@ private:
     // infos are moved out. On a failure the archive is unchanged and the
     // index is read from it again.
     bool Rebuild(TFileStream& archive, const std::string& path, std::vector<TNewEntry>& entries);
-    // Ends an append: the index as the key table at `tableOffset`, then the
-    // header that points at it. Raises EStreamError when the file cannot be
+    // The same without the index: the kept records of the table, less the
+    // entries numbered in `removed` (ascending).
+    bool RebuildFromTable(TFileStream& archive, const std::string& path, TKeptTable& table,
+                          const std::vector<std::int32_t>& removed);
+    // The body of Rebuild, written to `out` with `header` filled in.
+    bool WriteRebuilt(TFileStream& archive, TFileStream& out, TArchiveHeader& header, std::vector<TNewEntry>& entries);
+    // Copies `runLength` bytes at `runStart` of the archive to `out`, whose
+    // position is `at` in the new file.
+    bool CopyRun(TFileStream& archive, TFileStream& out, std::int64_t runStart, std::int64_t runLength,
+                 std::int64_t at);
+    // Puts a file that `write` fills (and whose header it gives) in place of
+    // the archive, which stays locked; `write` returns false with the
+    // reason set, or raises EStreamError. On a failure the archive is
+    // unchanged and the index is read from it again.
+    bool ReplaceArchive(TFileStream& archive, const std::string& path,
+                        const std::function<bool(TFileStream& temp, TArchiveHeader& header)>& write);
+    // After a change that failed: the index (or without it the header) as
+    // the file holds it.
+    void RereadAfterFailure(TFileStream& archive);
+    // Ends an append: the key table at `tableOffset` (the `keptSize` bytes
+    // of `kept`'s `keptCount` entries, then the index), then the header
+    // that points at it. Raises EStreamError when the file cannot be
     // written; the caller's journal undoes that.
-    void WriteTableAndHeader(TFileStream& archive, std::int64_t tableOffset);
+    void WriteTableAndHeader(TFileStream& archive, std::int64_t tableOffset, const std::uint8_t* kept = nullptr,
+                             std::size_t keptSize = 0, std::int32_t keptCount = 0);
     // Writes the index as the key table at FHeader.TableOffset, journalled.
     bool WriteTableIn(TFileStream& archive, const std::string& path);
     // ReadIndex on the locked archive; a failure always carries a reason.
@@ -256,10 +317,13 @@ private:
     mutable std::string FErrorText;
     mutable TQrexError FErrorCode = TQrexError::None;
     double FFixedRecordDate = 0.0;
+    bool FKeepIndex = true;
 };
 
 // Keys compare equal after folding A to Z to a to z; nothing else is folded.
 std::string FoldKey(const std::string& key);
+// FoldKey of `size` bytes into `folded`, whose memory is reused.
+void FoldKeyInto(std::string& folded, const char* key, std::size_t size);
 bool SameKey(const std::string& a, const std::string& b);
 
 }  // namespace vx

@@ -3,17 +3,27 @@
 #include "archive/VornexaDb.hpp"
 
 #include "archive/ArchiveLayout.hpp"
-#include "io/AsciiFold.hpp"
+#include "archive/IndexScan.hpp"
+#include "archive/KeySet.hpp"
+#include "io/StreamEx.hpp"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
 namespace vx {
 
-bool TQrex::Rebuild(TFileStream& archive, const std::string& path, std::vector<TNewEntry>& entries) {
+namespace {
+
+const char* const PastLargestSize = "the archive would pass its largest size of 2 GiB";
+
+} // namespace
+
+bool TQrex::ReplaceArchive(TFileStream& archive, const std::string& path,
+                           const std::function<bool(TFileStream& temp, TArchiveHeader& header)>& write) {
     // The new file is written beside the archive under a unique name, synced,
     // and renamed over it in one step while the archive is still locked: at
     // every moment the archive's path holds a complete archive. Holding the
@@ -22,19 +32,44 @@ bool TQrex::Rebuild(TFileStream& archive, const std::string& path, std::vector<T
     std::string tempPath;
     auto temp = CreateTempBeside(path, &tempPath);
     if (!temp) {
-        ReadIndex(&archive);
+        RereadAfterFailure(archive);
         return Fail("cannot create a file in the archive's folder");
     }
     // A rebuild that fails leaves the archive as it was, and the index as
-    // the archive holds it: callers may move their index into `entries`.
+    // the archive holds it: callers may move their index into the rebuild.
     const auto discard = [&](const std::string& reason) {
         temp.reset();
         ::unlink(tempPath.c_str());
-        ReadIndex(&archive);
+        RereadAfterFailure(archive);
         return Fail(reason);
     };
-
     TArchiveHeader header = FHeader;
+    try {
+        if (!write(*temp, header)) {
+            const std::string reason = FErrorText;
+            return discard(reason);
+        }
+    } catch (const std::exception&) {
+        return discard("cannot write the rebuilt archive (disk full?); the archive is unchanged");
+    }
+    // Its bytes are on the disk before its name is: a power cut never leaves
+    // the archive's name on a file that is not whole.
+    if (!temp->Flush()) return discard("cannot sync the rebuilt archive; the archive is unchanged");
+    if (!RenameOver(tempPath, path)) return discard("cannot put the rebuilt archive in place; the archive is unchanged");
+    temp.reset();
+    FHeader = header;
+    if (!SyncFolderOf(path)) return Fail("cannot make the change durable (the disk refuses to sync)");
+    return true;
+}
+
+bool TQrex::Rebuild(TFileStream& archive, const std::string& path, std::vector<TNewEntry>& entries) {
+    return ReplaceArchive(archive, path, [&](TFileStream& out, TArchiveHeader& header) {
+        return WriteRebuilt(archive, out, header, entries);
+    });
+}
+
+bool TQrex::WriteRebuilt(TFileStream& archive, TFileStream& out, TArchiveHeader& header,
+                         std::vector<TNewEntry>& entries) {
     header.Count = static_cast<std::int32_t>(entries.size());
     // The new index is built in the memory of the old one, which callers
     // have moved into `entries`: a million records are not laid out twice.
@@ -49,84 +84,133 @@ bool TQrex::Rebuild(TFileStream& archive, const std::string& path, std::vector<T
         fixedAhead += 8 + static_cast<std::int64_t>(entry.Info.Key.size());
         if (!entry.Source) fixedAhead += RecordHeaderSize + static_cast<std::int64_t>(entry.Info.PhysSize);
     }
-    try {
-        const std::int64_t archiveSize = archive.Size();
+    const std::int64_t archiveSize = archive.Size();
+    std::uint8_t headerBytes[ArchiveHeaderSize];
+    layout::EncodeHeader(header, headerBytes);
+    out.WriteBuffer(headerBytes, ArchiveHeaderSize);
+    std::int64_t at = ArchiveHeaderSize;
+    for (std::size_t i = 0; i < entries.size();) {
+        TNewEntry& entry = entries[i];
+        if (entry.Info.PhysSize < 0) return Fail("a record has a negative size");
+        if (entry.Source) {
+            const std::int64_t room = layout::MaxArchiveSize - at - fixedAhead;
+            if (!StreamRecordAt(out, at, room, *entry.Source, entry.Info)) return false;
+            at += RecordHeaderSize + static_cast<std::int64_t>(entry.Info.PhysSize);
+            index.push_back(std::move(entry.Info));
+            ++i;
+            continue;
+        }
+        const std::int64_t size = RecordHeaderSize + static_cast<std::int64_t>(entry.Info.PhysSize);
+        fixedAhead -= size;
+        if (at + size > layout::MaxArchiveSize) return Fail(PastLargestSize);
+        if (entry.Payload) {
+            std::uint8_t recordHeader[RecordHeaderSize];
+            entry.Info.Offset = static_cast<std::int32_t>(at);
+            layout::EncodeRecordHeader(entry.Info, recordHeader);
+            out.WriteBuffer(recordHeader, RecordHeaderSize);
+            out.WriteBuffer(entry.Payload->Data.get(), entry.Payload->Size);
+            at += size;
+            index.push_back(std::move(entry.Info));
+            ++i;
+            continue;
+        }
+        // Records that lie one after another in the archive, header and
+        // data, are copied byte for byte as one run.
+        std::int64_t runStart = entry.Info.Offset, runLength = 0;
+        std::size_t end = i;
+        for (; end < entries.size(); ++end) {
+            const TNewEntry& next = entries[end];
+            if (next.Payload || next.Source || next.Info.PhysSize < 0) break;
+            const std::int64_t nextSize = RecordHeaderSize + static_cast<std::int64_t>(next.Info.PhysSize);
+            if (next.Info.Offset < 0 || next.Info.Offset + nextSize > archiveSize)
+                return Fail("a record lies past the end of the archive");
+            if (end > i && (next.Info.Offset != runStart + runLength ||
+                            at + runLength + nextSize > layout::MaxArchiveSize))
+                break;
+            if (end > i) fixedAhead -= nextSize;
+            runLength += nextSize;
+        }
+        if (!CopyRun(archive, out, runStart, runLength, at)) return false;
+        for (std::size_t k = i; k < end; ++k) {
+            entries[k].Info.Offset = static_cast<std::int32_t>(at + (entries[k].Info.Offset - runStart));
+            index.push_back(std::move(entries[k].Info));
+        }
+        at += runLength;
+        i = end;
+    }
+    if (at + layout::TableSize(index) > layout::MaxArchiveSize) return Fail(PastLargestSize);
+    header.TableOffset = static_cast<std::int32_t>(at);
+    layout::WriteTableAt(out, at, index);
+    layout::EncodeHeader(header, headerBytes);
+    out.SetPosition(0);
+    out.WriteBuffer(headerBytes, ArchiveHeaderSize);
+    return true;
+}
+
+bool TQrex::CopyRun(TFileStream& archive, TFileStream& out, std::int64_t runStart, std::int64_t runLength,
+                    std::int64_t at) {
+    if (at + runLength > layout::MaxArchiveSize) return Fail(PastLargestSize);
+    if (out.CopyFrom(archive, runStart, runLength) != runLength)
+        return Fail("cannot copy the archive's records (" + out.ErrorText() + "); the archive is unchanged");
+    return true;
+}
+
+bool TQrex::RebuildFromTable(TFileStream& archive, const std::string& path, TKeptTable& table,
+                             const std::vector<std::int32_t>& removed) {
+    return ReplaceArchive(archive, path, [&](TFileStream& temp, TArchiveHeader& header) {
+        header.Count = table.Count - static_cast<std::int32_t>(removed.size());
         std::uint8_t headerBytes[ArchiveHeaderSize];
         layout::EncodeHeader(header, headerBytes);
-        temp->WriteBuffer(headerBytes, ArchiveHeaderSize);
-        std::int64_t at = ArchiveHeaderSize;
-        for (std::size_t i = 0; i < entries.size();) {
-            TNewEntry& entry = entries[i];
-            if (entry.Info.PhysSize < 0) return discard("a record has a negative size");
-            if (entry.Source) {
-                const std::int64_t room = layout::MaxArchiveSize - at - fixedAhead;
-                if (!StreamRecordAt(*temp, at, room, *entry.Source, entry.Info)) {
-                    const std::string reason = FErrorText;
-                    return discard(reason);
-                }
-                at += RecordHeaderSize + static_cast<std::int64_t>(entry.Info.PhysSize);
-                index.push_back(std::move(entry.Info));
-                ++i;
+        temp.WriteBuffer(headerBytes, ArchiveHeaderSize);
+        const std::int64_t archiveSize = archive.Size();
+        // The kept entries move down over the removed ones in the table's
+        // own bytes, each with its record's new offset; runs of records that
+        // lie one after another are copied as one.
+        std::uint8_t* bytes = table.Bytes.data();
+        TRecordHeaderReader headers(archive, archiveSize);
+        TRecordInfo record;
+        TTableEntry entry;
+        std::size_t read = 0, written = 0;
+        std::int64_t at = ArchiveHeaderSize, runStart = 0, runLength = 0;
+        auto next = removed.begin();
+        for (std::int32_t i = 0; i < table.Count; ++i) {
+            TableEntryAt(bytes, table.Used, read, entry); // checked when the table was read
+            read += entry.Size;
+            if (next != removed.end() && *next == i) {
+                ++next;
                 continue;
             }
-            const std::int64_t size = RecordHeaderSize + static_cast<std::int64_t>(entry.Info.PhysSize);
-            fixedAhead -= size;
-            if (at + size > layout::MaxArchiveSize) return discard("the archive would pass its largest size of 2 GiB");
-            if (entry.Payload) {
-                std::uint8_t recordHeader[RecordHeaderSize];
-                entry.Info.Offset = static_cast<std::int32_t>(at);
-                layout::EncodeRecordHeader(entry.Info, recordHeader);
-                temp->WriteBuffer(recordHeader, RecordHeaderSize);
-                temp->WriteBuffer(entry.Payload->Data.get(), entry.Payload->Size);
-                at += size;
-                index.push_back(std::move(entry.Info));
-                ++i;
-                continue;
+            record.Offset = entry.Offset;
+            if (!headers.Read(record)) {
+                if (headers.Fault() == TScanFault::Read)
+                    return Fail("cannot read record " + std::to_string(i) + "'s header: " + archive.ErrorText());
+                return Fail("a record lies past the end of the archive");
             }
-            // Records that lie one after another in the archive, header and
-            // data, are copied byte for byte as one run.
-            std::int64_t runStart = entry.Info.Offset, runLength = 0;
-            std::size_t end = i;
-            for (; end < entries.size(); ++end) {
-                const TNewEntry& next = entries[end];
-                if (next.Payload || next.Source || next.Info.PhysSize < 0) break;
-                const std::int64_t nextSize = RecordHeaderSize + static_cast<std::int64_t>(next.Info.PhysSize);
-                if (next.Info.Offset < 0 || next.Info.Offset + nextSize > archiveSize)
-                    return discard("a record lies past the end of the archive");
-                if (end > i && (next.Info.Offset != runStart + runLength ||
-                                at + runLength + nextSize > layout::MaxArchiveSize))
-                    break;
-                if (end > i) fixedAhead -= nextSize;
-                runLength += nextSize;
+            if (record.PhysSize < 0) return Fail("a record has a negative size");
+            const std::int64_t size = RecordHeaderSize + static_cast<std::int64_t>(record.PhysSize);
+            if (record.Offset + size > archiveSize) return Fail("a record lies past the end of the archive");
+            if (runLength > 0 && record.Offset != runStart + runLength) {
+                if (!CopyRun(archive, temp, runStart, runLength, at)) return false;
+                at += runLength;
+                runLength = 0;
             }
-            if (at + runLength > layout::MaxArchiveSize) return discard("the archive would pass its largest size of 2 GiB");
-            if (temp->CopyFrom(archive, runStart, runLength) != runLength)
-                return discard("cannot copy the archive's records (" + temp->ErrorText() + "); the archive is unchanged");
-            for (std::size_t k = i; k < end; ++k) {
-                entries[k].Info.Offset = static_cast<std::int32_t>(at + (entries[k].Info.Offset - runStart));
-                index.push_back(std::move(entries[k].Info));
-            }
-            at += runLength;
-            i = end;
+            if (runLength == 0) runStart = record.Offset;
+            if (at + runLength + size > layout::MaxArchiveSize) return Fail(PastLargestSize);
+            std::memmove(bytes + written, bytes + entry.At, entry.Size);
+            PutInt(bytes + written + entry.Size - 4, static_cast<std::int32_t>(at + runLength));
+            written += entry.Size;
+            runLength += size;
         }
-        if (at + layout::TableSize(index) > layout::MaxArchiveSize)
-            return discard("the archive would pass its largest size of 2 GiB");
+        if (runLength > 0 && !CopyRun(archive, temp, runStart, runLength, at)) return false;
+        at += runLength;
+        if (at + static_cast<std::int64_t>(written) > layout::MaxArchiveSize) return Fail(PastLargestSize);
         header.TableOffset = static_cast<std::int32_t>(at);
-        layout::WriteTableAt(*temp, at, index);
+        temp.WriteBuffer(bytes, static_cast<std::int64_t>(written));
         layout::EncodeHeader(header, headerBytes);
-        temp->SetPosition(0);
-        temp->WriteBuffer(headerBytes, ArchiveHeaderSize);
-    } catch (const std::exception&) {
-        return discard("cannot write the rebuilt archive (disk full?); the archive is unchanged");
-    }
-    // Its bytes are on the disk before its name is: a power cut never leaves
-    // the archive's name on a file that is not whole.
-    if (!temp->Flush()) return discard("cannot sync the rebuilt archive; the archive is unchanged");
-    if (!RenameOver(tempPath, path)) return discard("cannot put the rebuilt archive in place; the archive is unchanged");
-    temp.reset();
-    FHeader = header;
-    if (!SyncFolderOf(path)) return Fail("cannot make the change durable (the disk refuses to sync)");
-    return true;
+        temp.SetPosition(0);
+        temp.WriteBuffer(headerBytes, ArchiveHeaderSize);
+        return true;
+    });
 }
 
 bool TQrex::RemoveRecord(const std::string& key) { return RemoveRecords({key}); }
@@ -139,7 +223,6 @@ bool TQrex::RemoveRecords(const std::vector<std::string>& keys) {
     std::string path;
     auto archive = OpenArchiveFile(TFileAccess::ReadWrite, TFileShare::Exclusive, path);
     if (!archive) return false; // the reason is set
-    if (!ReadIndexLocked(*archive)) return false;
 
     // One pass over the index with the keys to remove held aside: k keys
     // from n records cost n + k, not k times n. Each key takes the first
@@ -147,9 +230,33 @@ bool TQrex::RemoveRecords(const std::vector<std::string>& keys) {
     std::unordered_map<std::string, bool> wanted; // folded key -> a record found
     for (const auto& key : keys) wanted.emplace(FoldKey(key), false);
     std::string folded;
+    if (!FKeepIndex) {
+        // Without the index: the entries to drop are found in the table's
+        // bytes. A key that is missing is named from the index as ever.
+        TKeySet named;
+        for (const auto& key : keys) named.Add(key);
+        std::vector<bool> found(named.Size(), false);
+        TKeptTable table;
+        std::vector<std::int32_t> removed;
+        std::int32_t number = 0;
+        const TTableRead read = ReadKeptTable(*archive, table, [&](const TTableEntry& entry) {
+            const std::ptrdiff_t key = named.Find(entry.Key, static_cast<std::size_t>(entry.KeyLength));
+            if (key >= 0 && !found[static_cast<std::size_t>(key)]) {
+                found[static_cast<std::size_t>(key)] = true;
+                removed.push_back(number);
+            }
+            ++number;
+            return true;
+        });
+        if (read == TTableRead::Failed) return false;
+        if (read == TTableRead::Ready && removed.size() == named.Size()) {
+            FRecords.clear();
+            return RebuildFromTable(*archive, path, table, removed);
+        }
+    }
+    if (!ReadIndexLocked(*archive)) return false;
     for (const auto& info : FRecords) {
-        folded.resize(info.Key.size());
-        std::transform(info.Key.begin(), info.Key.end(), folded.begin(), [](char c) { return AsciiLower(c); });
+        FoldKeyInto(folded, info.Key.data(), info.Key.size());
         const auto found = wanted.find(folded);
         if (found != wanted.end() && !found->second) found->second = true;
     }
@@ -161,8 +268,7 @@ bool TQrex::RemoveRecords(const std::vector<std::string>& keys) {
     std::vector<TNewEntry> entries;
     entries.reserve(FRecords.size());
     for (auto& info : FRecords) {
-        folded.resize(info.Key.size());
-        std::transform(info.Key.begin(), info.Key.end(), folded.begin(), [](char c) { return AsciiLower(c); });
+        FoldKeyInto(folded, info.Key.data(), info.Key.size());
         const auto found = wanted.find(folded);
         if (found != wanted.end() && !found->second)
             found->second = true;

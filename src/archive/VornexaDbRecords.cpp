@@ -5,6 +5,7 @@
 #include "archive/ArchiveJournal.hpp"
 #include "archive/ArchiveLayout.hpp"
 #include "archive/IndexScan.hpp"
+#include "archive/KeySet.hpp"
 #include "coding/Blowfish.hpp"
 #include "coding/Deflater.hpp"
 #include "coding/VornexaData.hpp"
@@ -127,7 +128,6 @@ bool TQrex::CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace
     std::string path;
     auto archive = OpenArchiveFile(TFileAccess::ReadWrite, TFileShare::Exclusive, path);
     if (!archive) return false; // the reason is set
-    if (!ReadIndexLocked(*archive)) return false;
 
     // Which records a key of the batch replaces: the first on disk under it,
     // and any earlier one of the batch. One pass over the index, with only
@@ -147,12 +147,26 @@ bool TQrex::CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace
             replaces = true;
         }
     }
-    std::vector<bool> replaced(FRecords.size(), false);
     std::string folded;
+    if (!FKeepIndex && !replaces) {
+        // Without the index: the table's bytes show that no key is taken,
+        // and the new records go after them.
+        TKeySet taken;
+        for (const auto& record : records) taken.Add(record.Info.Key);
+        TKeptTable table;
+        const TTableRead read = ReadKeptTable(*archive, table, [&](const TTableEntry& entry) {
+            return taken.Find(entry.Key, static_cast<std::size_t>(entry.KeyLength)) < 0;
+        });
+        if (read == TTableRead::Failed) return false;
+        if (read == TTableRead::Ready) {
+            FRecords.clear();
+            return AppendInPlace(*archive, path, records, &table);
+        }
+    }
+    if (!ReadIndexLocked(*archive)) return false;
+    std::vector<bool> replaced(FRecords.size(), false);
     for (std::size_t i = 0; i < FRecords.size(); ++i) {
-        const std::string& key = FRecords[i].Key;
-        folded.resize(key.size());
-        std::transform(key.begin(), key.end(), folded.begin(), [](char c) { return AsciiLower(c); });
+        FoldKeyInto(folded, FRecords[i].Key.data(), FRecords[i].Key.size());
         const auto found = batchKeys.find(folded);
         if (found == batchKeys.end() || found->second.OnDisk) continue;
         found->second.OnDisk = true;
@@ -168,7 +182,7 @@ bool TQrex::CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace
                 return Fail("the archive already holds a record with the key " + record.Info.Key);
         }
     }
-    if (!replaces) return AppendInPlace(*archive, path, records);
+    if (!replaces) return AppendInPlace(*archive, path, records, nullptr);
 
     // A replacement rebuilds the file, as the removal of the older record
     // followed by the appends would leave it.
@@ -182,24 +196,47 @@ bool TQrex::CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace
     return Rebuild(*archive, path, survivors);
 }
 
-void TQrex::WriteTableAndHeader(TFileStream& archive, std::int64_t tableOffset) {
+void TQrex::WriteTableAndHeader(TFileStream& archive, std::int64_t tableOffset, const std::uint8_t* kept,
+                                std::size_t keptSize, std::int32_t keptCount) {
     FHeader.TableOffset = static_cast<std::int32_t>(tableOffset);
-    FHeader.Count = static_cast<std::int32_t>(FRecords.size());
-    layout::WriteTableAt(archive, tableOffset, FRecords);
+    FHeader.Count = keptCount + static_cast<std::int32_t>(FRecords.size());
+    if (keptSize > 0 &&
+        archive.WriteAt(tableOffset, kept, static_cast<std::int64_t>(keptSize)) != static_cast<std::int64_t>(keptSize))
+        throw EStreamError("cannot write the key table: " + archive.ErrorText());
+    layout::WriteTableAt(archive, tableOffset + static_cast<std::int64_t>(keptSize), FRecords);
     std::uint8_t header[ArchiveHeaderSize];
     layout::EncodeHeader(FHeader, header);
     archive.SetPosition(0);
     archive.WriteBuffer(header, ArchiveHeaderSize);
 }
 
-bool TQrex::AppendInPlace(TFileStream& archive, const std::string& path, std::vector<TPreparedRecord>& records) {
+bool TQrex::BeginAppend(journal::TArchiveChange& change, TFileStream& archive, std::int64_t at, TKeptTable* kept) {
+    const std::int64_t fileSize = archive.Size();
+    bool begun = false;
+    if (!kept) {
+        begun = change.Begin({{0, ArchiveHeaderSize}, {at, std::max<std::int64_t>(fileSize - at, 0)}});
+    } else {
+        // The table's bytes, read to the end of the file, are what the
+        // append overwrites from `at` on: they are saved as they are.
+        std::vector<journal::TSavedRange> saved(2);
+        saved[0] = {0, std::vector<std::uint8_t>(ArchiveHeaderSize)};
+        if (archive.ReadAt(0, saved[0].Bytes.data(), ArchiveHeaderSize) != ArchiveHeaderSize)
+            return Fail("cannot read the archive header: " + archive.ErrorText());
+        saved[1] = {at, std::move(kept->Bytes)};
+        begun = change.BeginWith(std::move(saved));
+    }
+    return begun || Fail(change.Reason());
+}
+
+bool TQrex::AppendInPlace(TFileStream& archive, const std::string& path, std::vector<TPreparedRecord>& records,
+                          TKeptTable* kept) {
     // Records are only appended to the index: a failure cuts it back.
     const std::size_t countBefore = FRecords.size();
     const TArchiveHeader headerBefore = FHeader;
     std::int64_t at = FHeader.TableOffset;
     std::int64_t end = at;
     for (const auto& r : records) end += RecordHeaderSize + r.Payload.Size;
-    std::int64_t tableSize = layout::TableSize(FRecords);
+    std::int64_t tableSize = layout::TableSize(FRecords) + (kept ? static_cast<std::int64_t>(kept->Used) : 0);
     for (const auto& r : records) tableSize += 8 + static_cast<std::int64_t>(r.Info.Key.size());
     if (at < ArchiveHeaderSize || end + tableSize > layout::MaxArchiveSize)
         return Fail(PastLargestSize);
@@ -207,10 +244,8 @@ bool TQrex::AppendInPlace(TFileStream& archive, const std::string& path, std::ve
     // The new records go over the old key table, then the new table and
     // header follow: the journal keeps the header and everything from the
     // old table on, so that any failure or crash can put them back.
-    const std::int64_t fileSize = archive.Size();
     journal::TArchiveChange change(archive, path);
-    if (!change.Begin({{0, ArchiveHeaderSize}, {at, std::max<std::int64_t>(fileSize - at, 0)}}))
-        return Fail(change.Reason());
+    if (!BeginAppend(change, archive, at, kept)) return false;
     const auto undo = [&](const char* reason) {
         change.RollBack();
         FRecords.resize(countBefore);
@@ -243,11 +278,12 @@ bool TQrex::AppendInPlace(TFileStream& archive, const std::string& path, std::ve
         flush();
 
         for (auto& r : records) FRecords.push_back(r.Info);
-        WriteTableAndHeader(archive, at);
+        EndAppend(archive, at, change, kept);
     } catch (const std::exception&) {
         return undo("cannot write to the archive (disk full?); it is unchanged");
     }
     if (!change.Commit()) return FailAndReread(archive, change.Reason());
+    if (kept) FRecords.clear();
     return true;
 }
 
@@ -259,14 +295,28 @@ bool TQrex::WriteRecordFrom(const std::string& key, TStream& source, std::int64_
     std::string path;
     auto archive = OpenArchiveFile(TFileAccess::ReadWrite, TFileShare::Exclusive, path);
     if (!archive) return false; // the reason is set
-    if (!ReadIndexLocked(*archive)) return false;
     TRecordInfo info;
     info.Key = key;
     info.DataType = type;
     info.DateTime = dateTime;
     TRecordSource from{&source, size};
+    if (!FKeepIndex) {
+        // Without the index: the table's bytes show that the key is free.
+        TKeySet taken;
+        taken.Add(key);
+        TKeptTable table;
+        const TTableRead read = ReadKeptTable(*archive, table, [&](const TTableEntry& entry) {
+            return taken.Find(entry.Key, static_cast<std::size_t>(entry.KeyLength)) < 0;
+        });
+        if (read == TTableRead::Failed) return false;
+        if (read == TTableRead::Ready) {
+            FRecords.clear();
+            return AppendStreamed(*archive, path, info, from, &table);
+        }
+    }
+    if (!ReadIndexLocked(*archive)) return false;
     const int old = FindRecord(key);
-    if (old < 0) return AppendStreamed(*archive, path, info, from);
+    if (old < 0) return AppendStreamed(*archive, path, info, from, nullptr);
     if (FOpenMode != opUpdate) return Fail("the archive already holds a record with the key " + key);
     // A replacement rebuilds the file with the new record last, as WriteRecord does.
     std::vector<TNewEntry> entries;
@@ -278,19 +328,19 @@ bool TQrex::WriteRecordFrom(const std::string& key, TStream& source, std::int64_
     return Rebuild(*archive, path, entries);
 }
 
-bool TQrex::AppendStreamed(TFileStream& archive, const std::string& path, TRecordInfo& info, TRecordSource& source) {
+bool TQrex::AppendStreamed(TFileStream& archive, const std::string& path, TRecordInfo& info, TRecordSource& source,
+                           TKeptTable* kept) {
     const std::int64_t at = FHeader.TableOffset;
-    const std::int64_t tableSize = layout::TableSize(FRecords) + 8 + static_cast<std::int64_t>(info.Key.size());
+    const std::int64_t tableSize = layout::TableSize(FRecords) + (kept ? static_cast<std::int64_t>(kept->Used) : 0) +
+                                   8 + static_cast<std::int64_t>(info.Key.size());
     const std::int64_t room = layout::MaxArchiveSize - tableSize - at;
     // Certain before a byte is read: even data that deflate shrinks most
     // would not fit.
     if (at < ArchiveHeaderSize || RecordHeaderSize + source.Size / layout::MaxInflateRatio > room)
         return Fail(PastLargestSize);
     // The journal keeps the header and everything from the old table on.
-    const std::int64_t fileSize = archive.Size();
     journal::TArchiveChange change(archive, path);
-    if (!change.Begin({{0, ArchiveHeaderSize}, {at, std::max<std::int64_t>(fileSize - at, 0)}}))
-        return Fail(change.Reason());
+    if (!BeginAppend(change, archive, at, kept)) return false;
     const TArchiveHeader headerBefore = FHeader;
     const std::size_t countBefore = FRecords.size();
     try {
@@ -300,7 +350,7 @@ bool TQrex::AppendStreamed(TFileStream& archive, const std::string& path, TRecor
             return Fail(reason);
         }
         FRecords.push_back(info);
-        WriteTableAndHeader(archive, at + RecordHeaderSize + info.PhysSize);
+        EndAppend(archive, at + RecordHeaderSize + info.PhysSize, change, kept);
     } catch (const std::exception&) {
         change.RollBack();
         FRecords.resize(countBefore);
@@ -308,7 +358,19 @@ bool TQrex::AppendStreamed(TFileStream& archive, const std::string& path, TRecor
         return Fail("cannot write to the archive (disk full?); it is unchanged");
     }
     if (!change.Commit()) return FailAndReread(archive, change.Reason());
+    if (kept) FRecords.clear();
     return true;
+}
+
+void TQrex::EndAppend(TFileStream& archive, std::int64_t tableOffset, const journal::TArchiveChange& change,
+                      const TKeptTable* kept) {
+    if (!kept) {
+        WriteTableAndHeader(archive, tableOffset);
+        return;
+    }
+    // The old table's entries lie in the journal's last range, as they were read.
+    const std::vector<std::uint8_t>& old = change.Saved().Ranges.back().Bytes;
+    WriteTableAndHeader(archive, tableOffset, old.data(), kept->Used, kept->Count);
 }
 
 bool TQrex::StreamRecordAt(TFileStream& out, std::int64_t at, std::int64_t room, TRecordSource& source,

@@ -162,6 +162,8 @@ int RunAdd(const std::vector<std::string>& words) {
 
     TQrex archive;
     if (!PrepareWriter(args, archive, path)) return ExitFailure;
+    // One change and done: the archive's index is never needed whole.
+    archive.SetKeepIndex(false);
     // A missing archive is created, as the manager's Open does. An existing
     // one is only checked to be an archive here: its index is read once,
     // under the lock, when the records are written.
@@ -227,6 +229,7 @@ int RunRemove(const std::vector<std::string>& words) {
     TQrex archive;
     archive.SetFileName(path);
     archive.SetOpenMode(opUpdate);
+    archive.SetKeepIndex(false);
     if (!archive.RemoveRecords(keys)) {
         switch (archive.ErrorCode()) {
         case TQrexError::NoRecord:

@@ -159,6 +159,17 @@ const TChange Changes[] = {
     {"StreamReplace", [](TQrex& a) { return PutStreamed(a, "Gamma.font", "streamed font bytes"); }},
     {"RemoveOne", [](TQrex& a) { return a.RemoveRecord("alpha.txt"); }},
     {"RemoveTwo", [](TQrex& a) { return a.RemoveRecords({"beta.image", "delta.txt"}); }},
+    // Without the index, appends and removals work from the key table's bytes.
+    {"AppendOneLean", [](TQrex& a) { a.SetKeepIndex(false); return Put(a, "epsilon.txt", std::string(5000, 'e')); }},
+    {"AppendBatchLean", [](TQrex& a) {
+         a.SetKeepIndex(false);
+         return PutBatch(a, {{"x1", "one"}, {"x2", std::string(70000, 'x')}});
+     }},
+    {"StreamAppendLean", [](TQrex& a) {
+         a.SetKeepIndex(false);
+         return PutStreamed(a, "streamed.bin", std::string(3 << 20, 's') + "end");
+     }},
+    {"RemoveTwoLean", [](TQrex& a) { a.SetKeepIndex(false); return a.RemoveRecords({"beta.image", "delta.txt"}); }},
     {"RenameLonger", [](TQrex& a) { return a.RenameRecord("gamma.font", "a-much-longer-key-for-the-font.font"); }},
     {"RenameShorter", [](TQrex& a) { return a.RenameRecord("alpha.txt", "a"); }},
     {"Swap", [](TQrex& a) { return a.SwapRecords(0, 3); }},
