@@ -80,7 +80,9 @@ int RunAddImage(const std::vector<std::string>& words) {
         Fail(path + ": " + archive.ErrorText());
         return ExitFailure;
     }
-    if (std::string error = AddImageRecord(archive, o); !error.empty()) {
+    // The picture already loaded is the one stored: it is not read again,
+    // and never held twice.
+    if (std::string error = AddBitmapRecord(archive, image, o); !error.empty()) {
         // The archive's reason when it refused the record, else the loader's.
         if (archive.ErrorText().empty() && !ImageErrorText().empty())
             Fail(error + " (" + ImageErrorText() + ")");

@@ -22,64 +22,76 @@ TTileGeometry TileGeometry(std::int32_t sourceWidth, std::int32_t sourceHeight, 
     return g;
 }
 
-bool TileImage(TBitmapEx& dest, const TBitmapEx& source, TPoint2 textureSize, TPoint2 visibleSize, TPoint2 cellSize,
-               bool masked, std::uint32_t keyColor, std::int32_t tolerance) {
+bool TTiling::Setup(const TBitmapEx& source, TPoint2 textureSize, TPoint2 visibleSize, TPoint2 cellSize, bool masked,
+                    std::uint32_t keyColor, std::int32_t tolerance) {
     if (visibleSize.X < 1 || visibleSize.Y < 1 || cellSize.X < visibleSize.X || cellSize.Y < visibleSize.Y ||
         textureSize.X < cellSize.X || textureSize.Y < cellSize.Y)
         return false;
-    const TTileGeometry g = TileGeometry(source.Width(), source.Height(), textureSize, visibleSize, cellSize);
-    const std::int64_t height = std::int64_t{textureSize.Y} * g.Textures;
-    if (!TBitmapEx::SizeAllowed(textureSize.X, height)) return false;
-    dest.Allocate(textureSize.X, static_cast<std::int32_t>(height)); // every pixel is written below
+    FSource = &source;
+    FGeometry = TileGeometry(source.Width(), source.Height(), textureSize, visibleSize, cellSize);
+    FTextureSize = textureSize;
+    FVisibleSize = visibleSize;
+    FCellSize = cellSize;
+    FMasked = masked;
+    FKey = SwapRedBlue(keyColor);
+    FTolerance = tolerance;
+    return true;
+}
 
-    // Each destination row is written once, left to right: the visible part
-    // of every filled cell from the source (through the mask when asked),
-    // and 0 for pad, empty cells and the strips past the last cell.
-    const std::uint32_t key = SwapRedBlue(keyColor);
-    const auto visible = static_cast<std::size_t>(visibleSize.X);
-    for (std::int32_t e = 0; e < g.Textures; ++e) {
-        const std::int32_t first = e * g.CellsPerTexture; // pattern in the texture's first cell
-        for (std::int32_t ty = 0; ty < textureSize.Y; ++ty) {
-            std::uint32_t* row = dest.Scanline(e * textureSize.Y + ty);
-            const std::int32_t cellRow = ty / cellSize.Y, line = ty % cellSize.Y;
-            std::int32_t x = 0;
-            // Neighbouring cells whose patterns lie side by side in the source
-            // (no pad) are copied as one run.
-            std::uint32_t* runTo = nullptr;
-            const std::uint32_t* runFrom = nullptr;
-            std::size_t runLength = 0;
-            const auto flush = [&] {
-                if (runLength) std::memcpy(runTo, runFrom, runLength * 4);
-                runLength = 0;
-            };
-            for (std::int32_t c = 0; cellRow < g.CellRows && c < g.CellColumns; ++c, x += cellSize.X) {
-                const std::int32_t i = first + cellRow * g.CellColumns + c;
-                std::size_t filled = 0;
-                if (i < g.Patterns && line < visibleSize.Y) {
-                    const std::int32_t sx = (i % g.SourceColumns) * visibleSize.X;
-                    const std::int32_t sy = ((i / g.SourceColumns) % g.SourceRows) * visibleSize.Y;
-                    const std::uint32_t* from = source.Scanline(sy + line) + sx;
-                    if (masked) {
-                        MaskLineByKey(from, row + x, visibleSize.X, tolerance, key);
-                    } else if (runLength && runTo + runLength == row + x && runFrom + runLength == from) {
-                        runLength += visible;
-                    } else {
-                        flush();
-                        runTo = row + x;
-                        runFrom = from;
-                        runLength = visible;
-                    }
-                    filled = visible;
-                }
-                if (filled < static_cast<std::size_t>(cellSize.X)) {
-                    flush();
-                    std::memset(row + x + filled, 0, (static_cast<std::size_t>(cellSize.X) - filled) * 4);
-                }
+void TTiling::Row(std::int64_t y, std::uint32_t* row) const {
+    // The row is written once, left to right: the visible part of every
+    // filled cell from the source (through the mask when asked), and 0 for
+    // pad, empty cells and the strips past the last cell.
+    const TTileGeometry& g = FGeometry;
+    const auto e = static_cast<std::int32_t>(y / FTextureSize.Y), ty = static_cast<std::int32_t>(y % FTextureSize.Y);
+    const std::int32_t first = e * g.CellsPerTexture; // pattern in the texture's first cell
+    const std::int32_t cellRow = ty / FCellSize.Y, line = ty % FCellSize.Y;
+    const auto visible = static_cast<std::size_t>(FVisibleSize.X);
+    std::int32_t x = 0;
+    // Neighbouring cells whose patterns lie side by side in the source
+    // (no pad) are copied as one run.
+    std::uint32_t* runTo = nullptr;
+    const std::uint32_t* runFrom = nullptr;
+    std::size_t runLength = 0;
+    const auto flush = [&] {
+        if (runLength) std::memcpy(runTo, runFrom, runLength * 4);
+        runLength = 0;
+    };
+    for (std::int32_t c = 0; cellRow < g.CellRows && c < g.CellColumns; ++c, x += FCellSize.X) {
+        const std::int32_t i = first + cellRow * g.CellColumns + c;
+        std::size_t filled = 0;
+        if (i < g.Patterns && line < FVisibleSize.Y) {
+            const std::int32_t sx = (i % g.SourceColumns) * FVisibleSize.X;
+            const std::int32_t sy = ((i / g.SourceColumns) % g.SourceRows) * FVisibleSize.Y;
+            const std::uint32_t* from = FSource->Scanline(sy + line) + sx;
+            if (FMasked) {
+                MaskLineByKey(from, row + x, FVisibleSize.X, FTolerance, FKey);
+            } else if (runLength && runTo + runLength == row + x && runFrom + runLength == from) {
+                runLength += visible;
+            } else {
+                flush();
+                runTo = row + x;
+                runFrom = from;
+                runLength = visible;
             }
+            filled = visible;
+        }
+        if (filled < static_cast<std::size_t>(FCellSize.X)) {
             flush();
-            if (x < textureSize.X) std::memset(row + x, 0, static_cast<std::size_t>(textureSize.X - x) * 4);
+            std::memset(row + x + filled, 0, (static_cast<std::size_t>(FCellSize.X) - filled) * 4);
         }
     }
+    flush();
+    if (x < FTextureSize.X) std::memset(row + x, 0, static_cast<std::size_t>(FTextureSize.X - x) * 4);
+}
+
+bool TileImage(TBitmapEx& dest, const TBitmapEx& source, TPoint2 textureSize, TPoint2 visibleSize, TPoint2 cellSize,
+               bool masked, std::uint32_t keyColor, std::int32_t tolerance) {
+    TTiling tiling;
+    if (!tiling.Setup(source, textureSize, visibleSize, cellSize, masked, keyColor, tolerance)) return false;
+    if (!TBitmapEx::SizeAllowed(tiling.Width(), tiling.Height())) return false;
+    dest.Allocate(tiling.Width(), static_cast<std::int32_t>(tiling.Height())); // every pixel is written below
+    for (std::int32_t y = 0; y < dest.Height(); ++y) tiling.Row(y, dest.Scanline(y));
     return true;
 }
 

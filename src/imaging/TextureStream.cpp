@@ -3,6 +3,8 @@
 #include "io/StreamEx.hpp"
 #include "imaging/VornexaConv.hpp"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace vx {
@@ -41,6 +43,59 @@ bool WriteTextureSet(TStream& stream, const TBitmapEx& bitmap, const TTextureSet
     }
     return true;
 }
+
+TTextureSetSource::TTextureSetSource(const TTextureSetHeader& header, std::int64_t rows, TRowMaker make)
+    : FFields(header), FMake(std::move(make)) {
+    EncodeTextureSetHeader(header, FHeader);
+    if (!IsValidFormat(header.Format) || header.TextureWidth < 0 || header.TextureWidth > MaxBitmapSide || rows < 0)
+        return;
+    FRows = rows;
+    FRowBytes = std::int64_t{header.TextureWidth} * FormatBytes[header.Format];
+}
+
+std::int64_t TTextureSetSource::Read(void* buffer, std::int64_t count) {
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::int64_t done = 0;
+    const TLineConverter convert = IsValidFormat(FFields.Format) ? LineConverterFor(FFields.Format) : nullptr;
+    while (done < count && FPosition < Size()) {
+        std::int64_t take = 0;
+        if (FPosition < TextureSetHeaderSize) {
+            take = std::min(count - done, TextureSetHeaderSize - FPosition);
+            std::copy_n(FHeader + FPosition, take, out + done);
+        } else {
+            const std::int64_t y = (FPosition - TextureSetHeaderSize) / FRowBytes;
+            const std::int64_t at = (FPosition - TextureSetHeaderSize) % FRowBytes;
+            if (y != FMadeRow) {
+                if (!convert) return ShortTransfer(done, "the texture set has no such pixel format");
+                FPixels.resize(static_cast<std::size_t>(FFields.TextureWidth));
+                FStored.resize(static_cast<std::size_t>(FRowBytes));
+                FMake(y, FPixels.data());
+                convert(FPixels.data(), FStored.data(), FFields.TextureWidth);
+                FMadeRow = y;
+            }
+            take = std::min(count - done, FRowBytes - at);
+            std::copy_n(FStored.data() + at, take, out + done);
+        }
+        FPosition += take;
+        done += take;
+    }
+    if (done < count) return ShortTransfer(done, "the texture set ends at byte " + std::to_string(FPosition));
+    ClearError();
+    return done;
+}
+
+std::int64_t TTextureSetSource::Write(const void*, std::int64_t) {
+    return ShortTransfer(0, "a texture set read out cannot be written to");
+}
+
+std::int64_t TTextureSetSource::Seek(std::int64_t offset, TSeekOrigin origin) {
+    const std::int64_t base = origin == TSeekOrigin::Beginning ? 0 : origin == TSeekOrigin::Current ? FPosition : Size();
+    return base + offset == FPosition ? FPosition : -1;
+}
+
+std::int64_t TTextureSetSource::Size() { return TextureSetHeaderSize + FRows * FRowBytes; }
+
+bool TTextureSetSource::SetSize(std::int64_t) { return false; }
 
 bool ReadTextureSet(TStream& stream, TBitmapEx& bitmap, TTextureSetHeader& header) {
     std::uint8_t bytes[TextureSetHeaderSize];

@@ -7,6 +7,8 @@
 #include "imaging/VornexaBmp.hpp"
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace vx {
 
@@ -24,6 +26,35 @@ TTextureSetHeader DecodeTextureSetHeader(const std::uint8_t in[TextureSetHeaderS
 
 // Writes the header and every row of the bitmap (TextureWidth pixels each).
 bool WriteTextureSet(TStream& stream, const TBitmapEx& bitmap, const TTextureSetHeader& header);
+// A texture set read out as the bytes WriteTextureSet writes, each row
+// made and converted only when it is read: a set of any size streams into
+// a record through a buffer of one row. `make` fills row y (0 to rows - 1)
+// of the stacked textures with the header's TextureWidth pixels.
+class TTextureSetSource final : public TStream {
+public:
+    using TRowMaker = std::function<void(std::int64_t y, std::uint32_t* row)>;
+    // The header's format must be a stored format (0 to 10) and its width
+    // at most MaxBitmapSide; otherwise the stream holds the header alone
+    // and reading past it fails.
+    TTextureSetSource(const TTextureSetHeader& header, std::int64_t rows, TRowMaker make);
+
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    // Reports the position; a read-out stream never moves back.
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    std::int64_t Size() override;
+    bool SetSize(std::int64_t size) override;
+
+private:
+    std::uint8_t FHeader[TextureSetHeaderSize];
+    TTextureSetHeader FFields;
+    std::int64_t FRows = 0, FRowBytes = 0, FPosition = 0;
+    std::int64_t FMadeRow = -1; // the row now in FStored
+    TRowMaker FMake;
+    std::vector<std::uint32_t> FPixels;
+    std::vector<std::uint8_t> FStored;
+};
+
 // Reads a set into a bitmap of TextureWidth x (TextureCount x U) pixels,
 // U being the rows of whole cell rows per texture. The header comes back
 // whenever its 33 bytes were read. A header this system cannot have

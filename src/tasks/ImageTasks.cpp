@@ -119,10 +119,14 @@ std::string AddImageRecord(TQrex& archive, const TImageOptions& options) {
 }
 
 std::string AddBitmapRecord(TQrex& archive, const TBitmapEx& source, const TImageOptions& options) {
-    TBitmapEx textures;
     // The tiling is never run on sizes that would break it (a negative pad among them).
     if (!CheckImageOptions(options, source.Width(), source.Height()).empty()) return OptionsIncorrectText;
-    if (!Tile(textures, source, options)) return ImageWriteFailedText;
+    TTiling tiling;
+    // No set larger than a bitmap may hold is stored: every stored set can be previewed.
+    if (!tiling.Setup(source, options.TextureSize, options.PatternSize, options.CellSize(), options.Masked,
+                      options.KeyColor, options.Tolerance) ||
+        !TBitmapEx::SizeAllowed(tiling.Width(), tiling.Height()))
+        return ImageWriteFailedText;
     TTextureSetHeader header;
     header.Format = options.Format;
     header.PatternWidth = options.CellSize().X;
@@ -132,12 +136,13 @@ std::string AddBitmapRecord(TQrex& archive, const TBitmapEx& source, const TImag
     header.PatternCount = (source.Width() / options.PatternSize.X) * (source.Height() / options.PatternSize.Y);
     header.TextureWidth = options.TextureSize.X;
     header.TextureHeight = options.TextureSize.Y;
-    header.TextureCount = textures.Height() / options.TextureSize.Y;
-    TMemoryStream stream;
-    // An incomplete texture set is never stored.
-    if (!WriteTextureSet(stream, textures, header)) return ImageWriteFailedText;
-    if (stream.Size() > 0x7FFFFFFF) return ImageWriteFailedText;
-    if (!archive.WriteRecord(options.Key, stream.Memory(), static_cast<std::int32_t>(stream.Size()), rtImage))
+    header.TextureCount = tiling.Geometry().Textures;
+    // Tiled, converted, compressed and written a row at a time: besides the
+    // source, the set costs a few megabytes however large it is. A set that
+    // cannot be written whole is not stored.
+    TTextureSetSource set(header, tiling.Height(), [&](std::int64_t y, std::uint32_t* row) { tiling.Row(y, row); });
+    if (set.Size() > 0x7FFFFFFF) return ImageWriteFailedText;
+    if (!archive.WriteRecordFrom(options.Key, set, set.Size(), rtImage, archive.NewRecordDate()))
         return ImageWriteFailedText;
     return {};
 }
