@@ -44,6 +44,13 @@ void DecodeRecordHeader(const std::uint8_t in[RecordHeaderSize], TRecordInfo& in
     info.InitVector[1] = GetUInt(in + 40);
 }
 
+const char* RecordSpanFault(const TRecordInfo& info, std::int64_t fileSize) {
+    if (info.PhysSize < 0 || info.OrigSize < 0 || info.Offset < 0) return "its header gives a negative size or position";
+    if (std::int64_t{info.Offset} + RecordHeaderSize + info.PhysSize > fileSize) return "its data lies past the end of the file";
+    if (info.OrigSize > std::int64_t{info.PhysSize} * MaxInflateRatio) return "its size is more than its stored data can hold";
+    return nullptr;
+}
+
 std::int64_t TableSize(const std::vector<TRecordInfo>& records) {
     std::int64_t size = 0;
     for (const auto& r : records) size += 8 + static_cast<std::int64_t>(r.Key.size());

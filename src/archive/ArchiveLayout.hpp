@@ -22,6 +22,12 @@ TArchiveHeader DecodeHeader(const std::uint8_t in[ArchiveHeaderSize]);
 void EncodeRecordHeader(const TRecordInfo& info, std::uint8_t out[RecordHeaderSize]);
 void DecodeRecordHeader(const std::uint8_t in[RecordHeaderSize], TRecordInfo& info);
 
+// Why a record header cannot describe data held in a file of `fileSize`
+// bytes (a negative field, data past the end, a size that the stored data
+// cannot inflate to); null when it can. Checked before any buffer is sized
+// from the header.
+const char* RecordSpanFault(const TRecordInfo& info, std::int64_t fileSize);
+
 std::int64_t TableSize(const std::vector<TRecordInfo>& records);
 void AppendTable(const std::vector<TRecordInfo>& records, std::vector<std::uint8_t>& out);
 

@@ -84,6 +84,7 @@ using TRecordVisitor = std::function<bool(const TRecordInfo& info, const TBlock*
 
 class TRecordHeaderReader;
 struct TTableEntry;
+class TRecordReader;
 
 // Called for each entry of the index that ScanIndex reads; returning false stops.
 using TIndexVisitor = std::function<bool(const TRecordInfo& info)>;
@@ -141,6 +142,10 @@ public:
                          double dateTime);
     bool ReadRecord(const std::string& key, TBlock& data);
     bool ReadRecordToStream(const std::string& key, TStream& stream);
+    // Opens the record for reading a piece at a time (see TRecordReader);
+    // false, with the reason, when the key is missing or the record's
+    // header does not fit the file. The reader holds the archive open.
+    bool OpenRecord(const std::string& key, TRecordReader& reader);
     bool CompressData(const void* source, std::int32_t size, TBlock& block) const;
     bool DecompressData(const void* source, std::int32_t size, TBlock& block, std::int32_t expected) const;
 
@@ -210,6 +215,9 @@ private:
     bool ScanEntries(TFileStream& stream, bool headers, const TIndexVisitor& visit);
     bool ReadEntryHeader(TFileStream& stream, TRecordHeaderReader& reader, std::int64_t index,
                          TRecordInfo& info) const;
+    // The record under `key` as the open archive holds it: its key-table
+    // entry and record header. The index in memory is left as it is.
+    bool FindOnDisk(TFileStream& archive, const std::string& key, TRecordInfo& info);
     bool FailOpen(const TFileError& error) const;
     // Why one record cannot be read back; kept per thread by a batch read.
     struct TFault {

@@ -442,12 +442,8 @@ bool TQrex::DecodeRecord(TFileStream& archive, std::int64_t fileSize, const TRec
         return false;
     };
     // Sizes the file cannot back are refused before anything is allocated.
-    if (info.PhysSize < 0 || info.OrigSize < 0 || info.Offset < 0)
-        return refuse(TQrexError::Damaged, "its header gives a negative size or position");
+    if (const char* why = layout::RecordSpanFault(info, fileSize)) return refuse(TQrexError::Damaged, why);
     const std::int64_t payloadAt = static_cast<std::int64_t>(info.Offset) + RecordHeaderSize;
-    if (payloadAt + info.PhysSize > fileSize) return refuse(TQrexError::Damaged, "its data lies past the end of the file");
-    if (info.OrigSize > static_cast<std::int64_t>(info.PhysSize) * layout::MaxInflateRatio)
-        return refuse(TQrexError::Damaged, "its size is more than its stored data can hold");
     // An encrypted record that does not come out right is, as far as anyone
     // can tell, read with the wrong key; a plain one is damaged.
     const auto garbled = [&](const char* what) {
@@ -473,18 +469,14 @@ bool TQrex::DecodeRecord(TFileStream& archive, std::int64_t fileSize, const TRec
     }
 }
 
-bool TQrex::ReadRecord(const std::string& key, TBlock& data) {
-    std::string path;
-    auto archive = OpenArchiveFile(TFileAccess::Read, TFileShare::DenyWrite, path);
-    if (!archive) return false;
+bool TQrex::FindOnDisk(TFileStream& archive, const std::string& key, TRecordInfo& info) {
     // The key table alone finds the record, whose one header is read then:
     // on an archive of many records that is a fraction of the index. The
     // index held in memory is left as it is.
-    TRecordInfo info;
     std::int64_t index = -1, at = 0;
     const TArchiveHeader held = FHeader;
     try {
-        ScanEntries(*archive, false, [&](const TRecordInfo& entry) {
+        ScanEntries(archive, false, [&](const TRecordInfo& entry) {
             if (!SameKey(entry.Key, key)) {
                 ++at;
                 return true;
@@ -506,8 +498,16 @@ bool TQrex::ReadRecord(const std::string& key, TBlock& data) {
         return Fail(TQrexError::NoRecord, "no record with the key " + key);
     }
     ClearError();
-    TRecordHeaderReader reader(*archive, archive->Size());
-    if (!ReadEntryHeader(*archive, reader, index, info)) return false;
+    TRecordHeaderReader reader(archive, archive.Size());
+    return ReadEntryHeader(archive, reader, index, info);
+}
+
+bool TQrex::ReadRecord(const std::string& key, TBlock& data) {
+    std::string path;
+    auto archive = OpenArchiveFile(TFileAccess::Read, TFileShare::DenyWrite, path);
+    if (!archive) return false;
+    TRecordInfo info;
+    if (!FindOnDisk(*archive, key, info)) return false;
     TBlock stored, plain;
     TFault fault;
     if (!DecodeRecord(*archive, archive->Size(), info, stored, plain, fault))

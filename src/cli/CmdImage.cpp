@@ -2,6 +2,7 @@
 #include "tasks/Extras.hpp"
 #include "tasks/ImageTasks.hpp"
 #include "tasks/PreviewRender.hpp"
+#include "tasks/RecordPages.hpp"
 #include "tasks/RecordPreview.hpp"
 #include "cli/Commands.hpp"
 #include "imaging/ImageError.hpp"
@@ -96,45 +97,62 @@ int RunAddImage(const std::vector<std::string>& words) {
     return ExitOk;
 }
 
+namespace {
+
+// An image's page drawn straight from the record: only the rows the view
+// shows are decoded, so a view of a huge page costs what the view holds.
+int PreviewImage(const TArgs& args, TQrex& archive, const std::string& key, const std::string& out) {
+    TRecordPages pages;
+    if (!pages.Open(archive, key)) {
+        Fail(PlainLines(PreviewFailedText) + " (" + pages.ErrorText() + ")");
+        return ExitFailure;
+    }
+    const TPageView view = pages.View();
+    const TTextureSetHeader& h = pages.Header();
+    const TPoint2 size = args.Has("size") ? ParseSize(args.Value("size"), "--size")
+                                          : TPoint2{h.TextureWidth + 2, h.TextureHeight + 2};
+    const std::int32_t count = view.PageCount();
+    const std::int32_t page = args.Has("page") ? ParseNumber(args.Value("page"), "--page", 1, std::max(count, 1)) : 1;
+    if (!ViewSizeAllowed(size, view)) {
+        Fail("a preview of " + std::to_string(size.X) + "x" + std::to_string(size.Y) +
+             " pixels is too large: at most 8192x8192 pixels, or the texture and its frame");
+        return ExitFailure;
+    }
+    // Drawn and written in bands: a page at full size needs no view bitmap.
+    if (!SaveTexturePageView(out, size, view, page - 1, args.Has("grid"))) {
+        if (!pages.ErrorText().empty())
+            Fail(PlainLines(PreviewFailedText) + " (" + pages.ErrorText() + ")");
+        else
+            Fail("cannot write " + out);
+        return ExitFailure;
+    }
+    std::printf("%s\n", PageLabel(page - 1, count).c_str());
+    return ExitOk;
+}
+
+} // namespace
+
 int RunPreview(const std::vector<std::string>& words) {
     const TArgs args = PreviewArgs(words);
     const std::string& key = args.Positional()[1];
     const std::string& out = args.Positional()[2];
     TQrex archive;
     if (!OpenArchive(archive, args.Positional()[0], opReadOnly) || !LoadPassword(args, archive)) return ExitFailure;
+    if (!RecordsExist(archive, {key})) return ExitFailure;
+    if (archive.RecordType(archive.FindRecord(key)) == rtImage) return PreviewImage(args, archive, key, out);
 
     TRecordPreview preview;
-    if (!RecordsExist(archive, {key})) return ExitFailure;
     if (!preview.Load(archive, key)) {
         Fail(PlainLines(PreviewFailedText));
         return ExitFailure;
     }
-    TBitmapEx view;
-    if (preview.RecordType == rtImage) {
-        const TPageView pages = preview.PageView();
-        const TPoint2 size = args.Has("size") ? ParseSize(args.Value("size"), "--size")
-                                              : TPoint2{preview.TextureSize.X + 2, preview.TextureSize.Y + 2};
-        const std::int32_t count = pages.PageCount();
-        const std::int32_t page = args.Has("page") ? ParseNumber(args.Value("page"), "--page", 1, std::max(count, 1)) : 1;
-        if (!ViewSizeAllowed(size, pages)) {
-            Fail("a preview of " + std::to_string(size.X) + "x" + std::to_string(size.Y) +
-                 " pixels is too large: at most 8192x8192 pixels, or the texture and its frame");
-            return ExitFailure;
-        }
-        // Drawn and written in bands: a page at full size needs no view bitmap.
-        if (!SaveTexturePageView(out, size, pages, page - 1, args.Has("grid"))) {
-            Fail("cannot write " + out);
-            return ExitFailure;
-        }
-        std::printf("%s\n", PageLabel(page - 1, count).c_str());
-        return ExitOk;
-    } else if (preview.RecordType == rtFont) {
-        const TPoint2 size = args.Has("size") ? ParseSize(args.Value("size"), "--size") : TPoint2{480, 320};
-        RenderFontSample(view, size, preview.Font);
-    } else {
+    if (preview.RecordType != rtFont) {
         Fail(key + " is a " + RecordTypeText(preview.RecordType) + " record; only images and fonts have a preview");
         return ExitFailure;
     }
+    const TPoint2 size = args.Has("size") ? ParseSize(args.Value("size"), "--size") : TPoint2{480, 320};
+    TBitmapEx view;
+    RenderFontSample(view, size, preview.Font);
     if (view.Empty() || !SaveImageFile(out, view)) {
         Fail("cannot write " + out);
         return ExitFailure;

@@ -155,22 +155,26 @@ void BlowfishEncrypt(std::uint8_t* buffer, std::int64_t size, const std::uint8_t
     chain.Encrypt(buffer, size);
 }
 
-void BlowfishDecrypt(std::uint8_t* buffer, std::int64_t size, const std::uint8_t* key, int keyLength,
-                     std::uint32_t w0, std::uint32_t w1) {
-    TBlowfishContext ctx;
-    std::uint32_t cl, cr;
-    InitForBuffer(ctx, key, keyLength, w0, w1, cl, cr);
+void TBlowfishChain::Decrypt(std::uint8_t* buffer, std::int64_t size) {
+    std::uint32_t cl = FLeft, cr = FRight;
     for (std::int64_t b = 0; b + 8 <= size; b += 8) {
         std::uint8_t* p = buffer + b;
         const std::uint32_t il = LoadBE(p), ir = LoadBE(p + 4);
         std::uint32_t l = il, r = ir;
-        DecryptHalves(ctx, l, r);
+        DecryptHalves(FContext, l, r);
         StoreBE(p, l ^ cl);
         StoreBE(p + 4, r ^ cr);
         cl = il;
         cr = ir;
     }
-    BlowfishBurn(ctx);
+    FLeft = cl;
+    FRight = cr;
+}
+
+void BlowfishDecrypt(std::uint8_t* buffer, std::int64_t size, const std::uint8_t* key, int keyLength,
+                     std::uint32_t w0, std::uint32_t w1) {
+    TBlowfishChain chain(key, keyLength, w0, w1);
+    chain.Decrypt(buffer, size);
 }
 
 }  // namespace vx

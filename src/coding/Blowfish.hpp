@@ -24,8 +24,9 @@ void BlowfishEncryptCBC(TBlowfishContext& ctx, const std::uint8_t in[8], std::ui
 void BlowfishDecryptCBC(TBlowfishContext& ctx, const std::uint8_t in[8], std::uint8_t out[8]);
 void BlowfishBurn(TBlowfishContext& ctx);
 
-// One CBC stream encrypted in pieces: the same bytes as BlowfishEncrypt of
-// the whole, provided every piece but the last is a whole number of blocks.
+// One CBC stream encrypted or decrypted in pieces: the same bytes as
+// BlowfishEncrypt or BlowfishDecrypt of the whole, provided every piece
+// but the last is a whole number of blocks. One chain does one direction.
 class TBlowfishChain {
 public:
     TBlowfishChain(const std::uint8_t* key, int keyLength, std::uint32_t w0, std::uint32_t w1);
@@ -35,6 +36,8 @@ public:
     // Encrypts the whole blocks of the piece in place; a trailing part
     // shorter than a block stays as it is.
     void Encrypt(std::uint8_t* buffer, std::int64_t size);
+    // Decrypts the whole blocks of the piece in place, likewise.
+    void Decrypt(std::uint8_t* buffer, std::int64_t size);
 
 private:
     TBlowfishContext FContext;

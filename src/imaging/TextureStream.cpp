@@ -97,36 +97,70 @@ std::int64_t TTextureSetSource::Size() { return TextureSetHeaderSize + FRows * F
 
 bool TTextureSetSource::SetSize(std::int64_t) { return false; }
 
-bool ReadTextureSet(TStream& stream, TBitmapEx& bitmap, TTextureSetHeader& header) {
+bool TTextureSetReader::Start(TStream& stream, TTextureSetHeader& header) {
+    FStream = &stream;
+    FNextRow = 0;
     std::uint8_t bytes[TextureSetHeaderSize];
     if (stream.Read(bytes, TextureSetHeaderSize) != TextureSetHeaderSize) return false;
     header = DecodeTextureSetHeader(bytes);
+    FHeader = header;
     const TTextureSetHeader& h = header;
     if (!IsValidFormat(h.Format) || h.PatternHeight < 1 || h.TextureWidth < 0 || h.TextureHeight < 0 ||
         h.TextureCount < 0 || h.TextureWidth > MaxBitmapSide || h.TextureHeight > MaxBitmapSide ||
         h.TextureCount > MaxBitmapSide)
         return false;
-    const auto format = static_cast<TColorFormatId>(h.Format);
-    const std::int64_t used = std::int64_t{h.TextureHeight} / h.PatternHeight * h.PatternHeight;
-    const std::int64_t height = used * h.TextureCount;
-    const std::int64_t rowBytes = std::int64_t{h.TextureWidth} * FormatBytes[format];
-    const std::int64_t stored = rowBytes * h.TextureHeight * h.TextureCount;
-    // A set may be cut short (its last rows then stay blank), but the
-    // bitmap is never sized from a header the stream could not nearly back.
+    FUsed = h.TextureHeight / h.PatternHeight * h.PatternHeight;
+    FRowBytes = std::int64_t{h.TextureWidth} * FormatBytes[h.Format];
+    // A set may be cut short (its last rows then stay blank), but no
+    // bitmap is ever sized from a header the stream could not nearly back,
+    // and no set is read whose kept rows a bitmap could not hold.
     const std::int64_t left = stream.Size() - stream.Position();
-    if (stored > 2 * left + 65536 || !TBitmapEx::SizeAllowed(h.TextureWidth, height)) return false;
-    if (!bitmap.SetSize(h.TextureWidth, static_cast<std::int32_t>(height))) return false;
+    return StoredBytes() <= 2 * left + 65536 && TBitmapEx::SizeAllowed(h.TextureWidth, std::int64_t{FUsed} * h.TextureCount);
+}
 
-    if (rowBytes == 0) return true;
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
-    std::int32_t out = 0;
-    for (std::int32_t t = 0; t < h.TextureCount; ++t) {
-        for (std::int32_t j = 0; j < h.TextureHeight; ++j) {
-            if (stream.Read(row.data(), rowBytes) != rowBytes) return false;
-            if (j < used) ConvertLineTo32(row.data(), bitmap.Scanline(out++), h.TextureWidth, format);
-        }
+std::int64_t TTextureSetReader::StoredBytes() const {
+    return FRowBytes * FHeader.TextureHeight * FHeader.TextureCount;
+}
+
+bool TTextureSetReader::SkipTo(std::int64_t row) {
+    if (row < FNextRow) return false;
+    if (row > FNextRow) FRow.resize(static_cast<std::size_t>(FRowBytes));
+    for (; FNextRow < row; ++FNextRow)
+        if (FStream->Read(FRow.data(), FRowBytes) != FRowBytes) return false;
+    return true;
+}
+
+bool TTextureSetReader::ReadRows(std::int32_t texture, std::int32_t row, std::int32_t count, TBitmapEx& dest,
+                                 std::int32_t destRow, std::int32_t width) {
+    if (count <= 0) return true;
+    if (!FStream || width < 0 || width > FHeader.TextureWidth || row < 0 || row + std::int64_t{count} > FHeader.TextureHeight ||
+        texture < 0 || texture >= FHeader.TextureCount || destRow < 0 || destRow + std::int64_t{count} > dest.Height() ||
+        width > dest.Width())
+        return false;
+    if (!SkipTo(std::int64_t{texture} * FHeader.TextureHeight + row)) return false;
+    FRow.resize(static_cast<std::size_t>(FRowBytes));
+    const auto format = static_cast<TColorFormatId>(FHeader.Format);
+    for (std::int32_t j = 0; j < count; ++j, ++FNextRow) {
+        if (FStream->Read(FRow.data(), FRowBytes) != FRowBytes) return false;
+        ConvertLineTo32(FRow.data(), dest.Scanline(destRow + j), width, format);
     }
     return true;
+}
+
+bool TTextureSetReader::SkipToEnd() {
+    return FStream && SkipTo(std::int64_t{FHeader.TextureHeight} * FHeader.TextureCount);
+}
+
+bool ReadTextureSet(TStream& stream, TBitmapEx& bitmap, TTextureSetHeader& header) {
+    TTextureSetReader reader;
+    if (!reader.Start(stream, header)) return false;
+    const std::int32_t used = reader.UsedRows();
+    if (!bitmap.SetSize(header.TextureWidth, used * header.TextureCount)) return false;
+    if (header.TextureWidth == 0) return true;
+    // The kept rows of every texture; the rest are read and dropped.
+    for (std::int32_t t = 0; t < header.TextureCount; ++t)
+        if (!reader.ReadRows(t, 0, used, bitmap, t * used, header.TextureWidth)) return false;
+    return reader.SkipToEnd();
 }
 
 }  // namespace vx

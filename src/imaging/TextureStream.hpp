@@ -55,6 +55,39 @@ private:
     std::vector<std::uint8_t> FStored;
 };
 
+// A texture set read a row at a time, for views that need a few of its
+// rows: the header is read and checked as ReadTextureSet checks it, then
+// rows are converted only where asked, in stored order; the rows between
+// are read and dropped.
+class TTextureSetReader {
+public:
+    // Reads and checks the header (returned whenever its 33 bytes were
+    // read); false for a header that ReadTextureSet refuses. The stream
+    // must outlive the reader.
+    bool Start(TStream& stream, TTextureSetHeader& header);
+    // Rows of whole cell rows in each texture: what ReadTextureSet keeps.
+    std::int32_t UsedRows() const { return FUsed; }
+    // Bytes of the stored rows of all textures.
+    std::int64_t StoredBytes() const;
+    // Converts the first `width` pixels (at most the texture width) of
+    // rows [row, row + count) of texture `texture` into rows destRow on of
+    // dest. False on a short stream, and for rows before the next unread
+    // one: a reader never goes back.
+    bool ReadRows(std::int32_t texture, std::int32_t row, std::int32_t count, TBitmapEx& dest, std::int32_t destRow,
+                  std::int32_t width);
+    // Reads and drops every row left; false on a short stream.
+    bool SkipToEnd();
+
+private:
+    // Reads and drops stored rows until `row` (counted across textures) is next.
+    bool SkipTo(std::int64_t row);
+    TStream* FStream = nullptr;
+    TTextureSetHeader FHeader;
+    std::int32_t FUsed = 0;
+    std::int64_t FRowBytes = 0, FNextRow = 0;
+    std::vector<std::uint8_t> FRow;
+};
+
 // Reads a set into a bitmap of TextureWidth x (TextureCount x U) pixels,
 // U being the rows of whole cell rows per texture. The header comes back
 // whenever its 33 bytes were read. A header this system cannot have

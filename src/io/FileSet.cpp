@@ -18,6 +18,13 @@ TFileSet::~TFileSet() {
 }
 
 std::string TFileSet::Add(const std::string& path, const void* data, std::size_t size) {
+    return AddFrom(path, [&](TStream& out) {
+        const auto count = static_cast<std::int64_t>(size);
+        return out.Write(data, count) == count;
+    });
+}
+
+std::string TFileSet::AddFrom(const std::string& path, const std::function<bool(TStream& out)>& write) {
     TPart part{{}, ResolvedPath(path), path, nullptr};
     RemoveAbandonedTemps(part.Target);
     part.File = CreateTempBeside(part.Target, &part.Temp);
@@ -25,8 +32,7 @@ std::string TFileSet::Add(const std::string& path, const void* data, std::size_t
     TFileStream& out = *part.File;
     FParts.push_back(std::move(part));
     try {
-        const auto count = static_cast<std::int64_t>(size);
-        if (out.Write(data, count) != count || !out.Flush()) return CannotWrite(path);
+        if (!write(out) || !out.Flush()) return CannotWrite(path);
     } catch (const EStreamError&) {
         return CannotWrite(path);
     }

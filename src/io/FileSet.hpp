@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 namespace vx {
 
 class TFileStream;
+class TStream;
 
 class TFileSet {
 public:
@@ -25,6 +27,9 @@ public:
     // Writes `data` for `path` (a link there is followed: the file it names
     // is replaced). The error text names the path: "Cannot write PATH."
     std::string Add(const std::string& path, const void* data, std::size_t size);
+    // The same for a file written by `write`, which returns false when it
+    // cannot write it whole.
+    std::string AddFrom(const std::string& path, const std::function<bool(TStream& out)>& write);
     // Puts every added file in place; the error text names the first that
     // could not be placed (those before it are in place already).
     std::string Commit();

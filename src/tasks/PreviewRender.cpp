@@ -2,6 +2,7 @@
 
 #include "imaging/ImageDrawing.hpp"
 #include "imaging/VornexaPNG.hpp"
+#include "io/FileSet.hpp"
 
 #include <algorithm>
 
@@ -10,6 +11,7 @@ namespace vx {
 namespace {
 
 constexpr std::uint32_t SquareDark = 0xFF404040u, SquareLight = 0xFF505050u, Background = 0xFF303030u;
+constexpr int ViewPngLevel = 4;
 constexpr std::uint32_t GridColor = 0xE0E0E0u, White = 0xFFFFFFu, Black = 0x000000u;
 
 void Checkerboard(TBitmapEx& bitmap, std::int32_t square) {
@@ -42,8 +44,9 @@ void CopyInto(TBitmapEx& dest, const TBitmapEx& source, std::int32_t x, std::int
 } // namespace
 
 std::int32_t TPageView::PageCount() const {
-    if (!Pages || SliceHeight <= 0) return 0;
-    return Pages->Height() / SliceHeight;
+    if (SliceHeight <= 0) return 0;
+    if (Rows) return Rows->PageCount();
+    return Pages ? Pages->Height() / SliceHeight : 0;
 }
 
 TPageView TexturePages(const TBitmapEx& pages, TPoint2 textureSize, TPoint2 cellSize) {
@@ -60,15 +63,15 @@ std::string PageLabel(std::int32_t page, std::int32_t count) {
     return "Texture " + std::to_string(page + 1) + " of " + std::to_string(count) + ".";
 }
 
-void RenderTexturePage(TBitmapEx& view, TPoint2 viewSize, const TPageView& pages, std::int32_t page, bool grid) {
+bool RenderTexturePage(TBitmapEx& view, TPoint2 viewSize, const TPageView& pages, std::int32_t page, bool grid) {
     if (!view.SetSize(std::max(viewSize.X, 0), std::max(viewSize.Y, 0))) {
         view.SetSize(0, 0);
-        return;
+        return false;
     }
-    RenderTexturePageBand(view, viewSize, 0, pages, page, grid);
+    return RenderTexturePageBand(view, viewSize, 0, pages, page, grid);
 }
 
-void RenderTexturePageBand(TBitmapEx& band, TPoint2 viewSize, std::int32_t top, const TPageView& pages,
+bool RenderTexturePageBand(TBitmapEx& band, TPoint2 viewSize, std::int32_t top, const TPageView& pages,
                            std::int32_t page, bool grid) {
     band.Fill(Background);
     const TPoint2 size = pages.PageSize;
@@ -80,12 +83,16 @@ void RenderTexturePageBand(TBitmapEx& band, TPoint2 viewSize, std::int32_t top, 
     const std::int32_t to = std::min({size.Y, viewSize.Y - 1, top + band.Height() - 1});
     if (size.X > 0 && size.Y > 0 && visibleWidth > 0 && to > from) {
         TBitmapEx canvas;
-        if (!canvas.SetSize(visibleWidth, to - from)) return;
+        if (!canvas.SetSize(visibleWidth, to - from)) return false;
         CheckerboardFrom(canvas, from, 32);
-        if (pages.PageCount() > 0) {
+        if (const std::int32_t count = pages.PageCount(); count > 0) {
             // The page's slice, blended over the squares by its alpha.
-            DrawPattern(canvas, *pages.Pages, {size.X, pages.SliceHeight}, 0, -from,
-                        std::clamp(page, 0, pages.PageCount() - 1));
+            const std::int32_t shown = std::clamp(page, 0, count - 1);
+            if (pages.Rows) {
+                if (!pages.Rows->BlendRows(canvas, shown, from)) return false;
+            } else {
+                DrawPattern(canvas, *pages.Pages, {size.X, pages.SliceHeight}, 0, -from, shown);
+            }
         }
         const TPoint2 cell = pages.CellSize;
         if (grid && cell.X > 0 && cell.Y > 0) {
@@ -102,6 +109,7 @@ void RenderTexturePageBand(TBitmapEx& band, TPoint2 viewSize, std::int32_t top, 
     }
     band.DrawFrame({0, -top, viewSize.X, viewSize.Y - top}, Black);
     ForceOpaque(band); // the screen shows colours only; frames and fills leave no alpha of meaning
+    return true;
 }
 
 bool ViewSizeAllowed(TPoint2 viewSize, const TPageView& pages) {
@@ -115,10 +123,16 @@ bool SaveTexturePageView(const std::string& path, TPoint2 viewSize, const TPageV
     if (!ViewSizeAllowed(viewSize, pages)) return false;
     // Bands of a few megabytes: as many rows as fit, at most 256.
     const auto band = static_cast<std::int32_t>(std::clamp<std::int64_t>((4 << 20) / viewSize.X, 1, 256));
-    return SavePngBands(path, viewSize.X, viewSize.Y, band, 9, [&](TBitmapEx& bitmap, std::int32_t top, std::int32_t) {
-        RenderTexturePageBand(bitmap, viewSize, top, pages, page, grid);
-        return true;
-    });
+    // A view is a picture to look at, not to keep: on the repeats of a
+    // checkerboard zlib's lighter levels are many times faster (level 4 five
+    // times level 6, level 9 thirty times) for files a few per cent larger.
+    TFileSet files;
+    return files.AddFrom(path, [&](TStream& out) {
+               return WritePngBands(out, viewSize.X, viewSize.Y, band, ViewPngLevel, [&](TBitmapEx& bitmap, std::int32_t top, std::int32_t) {
+                   return RenderTexturePageBand(bitmap, viewSize, top, pages, page, grid);
+               });
+           }).empty() &&
+           files.Commit().empty();
 }
 
 std::string SampleText(std::int32_t n) {

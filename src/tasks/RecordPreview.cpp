@@ -1,6 +1,7 @@
 #include "tasks/RecordPreview.hpp"
 
 #include "tasks/Extras.hpp"
+#include "archive/RecordReader.hpp"
 #include "io/DateTime.hpp"
 #include "coding/VornexaBase64.hpp"
 #include "imaging/TextureStream.hpp"
@@ -29,30 +30,35 @@ void TRecordPreview::ClearImageInfo() {
 }
 
 bool TRecordPreview::Load(TQrex& archive, const std::string& key) {
-    const int index = archive.FindRecord(key);
-    if (index < 0) return false;
-    TMemoryStream stream;
-    if (!archive.ReadRecordToStream(key, stream)) return false;
-    const int i = archive.FindRecord(key); // the read refreshed the index
-    if (i < 0) return false;
-    InfoLines[0] = "Key: " + archive.RecordKey(i);
-    InfoLines[1] = "Type: " + RecordTypeText(archive.RecordType(i));
-    InfoLines[2] = "Original size: " + SizeText(archive.RecordOrigSize(i));
-    InfoLines[3] = "Physical size: " + SizeText(archive.RecordPhysSize(i));
-    InfoLines[4] = "Date: " + DateTimeText(archive.RecordDate(i));
-    InfoLines[5] = "Checksum: " + Base64EncodeString(archive.RecordChecksum(i), 16);
-    stream.SetPosition(0);
-    RecordType = archive.RecordType(i);
-
+    if (archive.FindRecord(key) < 0) return false;
+    // The payload is decoded as it is inflated: the record never sits in
+    // memory beside the pages made of it.
+    TRecordReader record;
+    if (!archive.OpenRecord(key, record)) return false;
+    const TRecordInfo& info = record.Info();
     TTextureSetHeader header;
+    bool payloadRead = true;
+    if (info.DataType == rtImage) {
+        payloadRead = ReadTextureSet(record, Pages, header);
+    } else if (info.DataType == rtFont) {
+        Font = TBitmapFont();
+        payloadRead = Font.LoadFromStream(record, header);
+    }
+    // The whole record is checked, whatever part of it the payload took: a
+    // record that cannot be read back leaves the texts as they were.
+    if (!record.Finish()) return false;
+    InfoLines[0] = "Key: " + info.Key;
+    InfoLines[1] = "Type: " + RecordTypeText(info.DataType);
+    InfoLines[2] = "Original size: " + SizeText(info.OrigSize);
+    InfoLines[3] = "Physical size: " + SizeText(info.PhysSize);
+    InfoLines[4] = "Date: " + DateTimeText(info.DateTime);
+    InfoLines[5] = "Checksum: " + Base64EncodeString(info.Checksum, 16);
+    RecordType = info.DataType;
+    if (!payloadRead) return false;
     if (RecordType == rtImage) {
-        if (!ReadTextureSet(stream, Pages, header)) return false;
         TextureSize = {header.TextureWidth, header.TextureHeight};
         PatternSize = {header.PatternWidth, header.PatternHeight};
-    } else if (RecordType == rtFont) {
-        Font = TBitmapFont();
-        if (!Font.LoadFromStream(stream, header)) return false;
-    } else {
+    } else if (RecordType != rtFont) {
         ClearImageInfo();
         return true;
     }
