@@ -11,8 +11,11 @@ namespace vx {
 namespace {
 
 constexpr std::uint32_t SquareDark = 0xFF404040u, SquareLight = 0xFF505050u, Background = 0xFF303030u;
-constexpr int ViewPngLevel = 4;
 constexpr std::uint32_t GridColor = 0xE0E0E0u, White = 0xFFFFFFu, Black = 0x000000u;
+// A view is a picture to look at, not to keep: on the repeats of a
+// checkerboard zlib's lighter levels are many times faster (level 4 five
+// times level 6, level 9 thirty times) for files a few per cent larger.
+constexpr int ViewPngLevel = 4;
 
 void Checkerboard(TBitmapEx& bitmap, std::int32_t square) {
     for (std::int32_t r = 0; r <= bitmap.Height() / square; ++r)
@@ -123,9 +126,6 @@ bool SaveTexturePageView(const std::string& path, TPoint2 viewSize, const TPageV
     if (!ViewSizeAllowed(viewSize, pages)) return false;
     // Bands of a few megabytes: as many rows as fit, at most 256.
     const auto band = static_cast<std::int32_t>(std::clamp<std::int64_t>((4 << 20) / viewSize.X, 1, 256));
-    // A view is a picture to look at, not to keep: on the repeats of a
-    // checkerboard zlib's lighter levels are many times faster (level 4 five
-    // times level 6, level 9 thirty times) for files a few per cent larger.
     TFileSet files;
     return files.AddFrom(path, [&](TStream& out) {
                return WritePngBands(out, viewSize.X, viewSize.Y, band, ViewPngLevel, [&](TBitmapEx& bitmap, std::int32_t top, std::int32_t) {
