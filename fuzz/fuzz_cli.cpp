@@ -3,6 +3,8 @@
 // error of another kind, and nothing is run.
 #include "cli/CommandLine.hpp"
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,9 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case TCommandAction::Version: break;
     }
 
-    // Every word as the value of the options that take sizes, colours,
-    // formats and numbers, which some commands read only later.
-    for (const auto& w : words) {
+    // The first words as the value of the options that take sizes, colours,
+    // formats and numbers, which some commands read only later. Mutations
+    // bring every kind of word to the front; trying all of them would only
+    // spend the run on throwing.
+    const std::size_t valueWords = std::min<std::size_t>(words.size(), 4);
+    for (const auto& w : std::span(words).first(valueWords)) {
         ExpectUsageErrorOnly([&] {
             const TPoint2 s = ParseSize(w, "--size");
             if (s.X < 0 || s.Y < 0) __builtin_trap();
