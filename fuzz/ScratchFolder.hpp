@@ -1,7 +1,9 @@
 // A private folder for targets that must go through real files (the
 // container opens archives by name). It lies in memory when the machine
 // has /dev/shm, so that no input costs a disk write, and is removed with
-// everything in it when the fuzzer exits normally.
+// everything in it when the fuzzer exits normally. A fuzzer that ends on a
+// report exits without destructors: scripts/fuzz therefore names a folder
+// of its own in VX_FUZZ_SCRATCH, which it removes whatever happened.
 #pragma once
 
 #include <unistd.h>
@@ -17,7 +19,7 @@ namespace vxfuzz {
 class TScratchFolder {
 public:
     TScratchFolder() {
-        const char* const bases[] = {"/dev/shm", std::getenv("TMPDIR"), "/tmp"};
+        const char* const bases[] = {std::getenv("VX_FUZZ_SCRATCH"), "/dev/shm", std::getenv("TMPDIR"), "/tmp"};
         for (const char* base : bases) {
             if (!base || ::access(base, W_OK) != 0) continue;
             std::string pattern = std::string(base) + "/vx-fuzz.XXXXXX";

@@ -12,7 +12,14 @@ namespace vx {
 
 // Bitmaps larger than this are refused: no outside size may make us
 // allocate more than 256 MiB of pixels (8192 x 8192).
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 constexpr std::int64_t MaxBitmapPixels = std::int64_t{1} << 26;
+#else
+// The fuzzers allow 512 x 512: a few bytes of a picture may declare millions
+// of pixels, and filling them takes no path a smaller picture does not, only
+// a thousand times as long.
+constexpr std::int64_t MaxBitmapPixels = std::int64_t{1} << 18;
+#endif
 constexpr std::int32_t MaxBitmapSide = 1 << 20;
 
 class TBitmapEx {
