@@ -170,6 +170,10 @@ std::string NearestWord(const std::string& word, const std::vector<std::string>&
     std::string best;
     std::size_t bestDistance = 0;
     for (const auto& candidate : known) {
+        // Lengths three apart are three edits at least, too far to suggest;
+        // skipping them keeps a long mistyped word from costing its square.
+        const std::size_t apart = word.size() > candidate.size() ? word.size() - candidate.size() : candidate.size() - word.size();
+        if (apart > 2) continue;
         const std::size_t dist = distance(word, candidate);
         if (best.empty() || dist < bestDistance) {
             best = candidate;
