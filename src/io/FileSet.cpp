@@ -2,6 +2,8 @@
 
 #include "io/Streams.hpp"
 
+#include <sys/stat.h>
+
 namespace vx {
 
 namespace {
@@ -26,6 +28,10 @@ std::string TFileSet::Add(const std::string& path, const void* data, std::size_t
 
 std::string TFileSet::AddFrom(const std::string& path, const std::function<bool(TStream& out)>& write) {
     TPart part{{}, ResolvedPath(path), path, nullptr};
+    // Only files are replaced: a pipe or a device named here (/dev/stdout)
+    // is refused, never swapped for a file put in its place.
+    struct stat target {};
+    if (::stat(part.Target.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) return CannotWrite(path);
     RemoveAbandonedTemps(part.Target);
     part.File = CreateTempBeside(part.Target, &part.Temp);
     if (!part.File) return CannotWrite(path);

@@ -25,7 +25,8 @@ public:
     ~TFileSet();
 
     // Writes `data` for `path` (a link there is followed: the file it names
-    // is replaced). The error text names the path: "Cannot write PATH."
+    // is replaced; anything there but a file is refused). The error text
+    // names the path: "Cannot write PATH."
     std::string Add(const std::string& path, const void* data, std::size_t size);
     // The same for a file written by `write`, which returns false when it
     // cannot write it whole.

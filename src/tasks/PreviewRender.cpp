@@ -126,13 +126,13 @@ bool SaveTexturePageView(const std::string& path, TPoint2 viewSize, const TPageV
     if (!ViewSizeAllowed(viewSize, pages)) return false;
     // Bands of a few megabytes: as many rows as fit, at most 256.
     const auto band = static_cast<std::int32_t>(std::clamp<std::int64_t>((4 << 20) / viewSize.X, 1, 256));
+    const auto write = [&](TStream& out) {
+        return WritePngBands(out, viewSize.X, viewSize.Y, band, ViewPngLevel, [&](TBitmapEx& bitmap, std::int32_t top, std::int32_t) {
+            return RenderTexturePageBand(bitmap, viewSize, top, pages, page, grid);
+        });
+    };
     TFileSet files;
-    return files.AddFrom(path, [&](TStream& out) {
-               return WritePngBands(out, viewSize.X, viewSize.Y, band, ViewPngLevel, [&](TBitmapEx& bitmap, std::int32_t top, std::int32_t) {
-                   return RenderTexturePageBand(bitmap, viewSize, top, pages, page, grid);
-               });
-           }).empty() &&
-           files.Commit().empty();
+    return files.AddFrom(path, write).empty() && files.Commit().empty();
 }
 
 std::string SampleText(std::int32_t n) {

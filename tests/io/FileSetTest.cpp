@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vx;
@@ -89,4 +90,24 @@ TEST(FileSet, ASetDroppedBeforeCommitChangesNothing) {
     }
     EXPECT_EQ(ReadText(dir / "page.png"), "old page");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"page.png"}));
+}
+
+// Only files are replaced: a pipe, named directly or through a link, is
+// refused and stays a pipe, and no temp is left beside it.
+TEST(FileSet, ATargetThatIsNoFileIsRefused) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink((dir / "pipe").c_str(), (dir / "link").c_str()), 0);
+    for (const char* name : {"pipe", "link"}) {
+        SCOPED_TRACE(name);
+        TFileSet files;
+        EXPECT_EQ(files.Add(dir / name, "view", 4), "Cannot write " + (dir / name) + ".");
+        EXPECT_EQ(files.Commit(), "");
+    }
+    struct stat info {};
+    ASSERT_EQ(::lstat((dir / "pipe").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    ASSERT_EQ(::lstat((dir / "link").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link", "pipe"}));
 }
