@@ -153,10 +153,12 @@ if [ "${SKIP_HUGE:-0}" != 1 ]; then
   echo "one more file" > one.txt
   cp huge.qrex smaller.qrex
   "$qrex" remove smaller.qrex "$key" >/dev/null
-  prep_add_one() { cp huge.qrex h.qrex; }
+  # The fresh copy is synced untimed: its dirty pages are not the next
+  # command's to write.
+  prep_add_one() { cp huge.qrex h.qrex && sync h.qrex; }
   run_add_one() { "$qrex" add h.qrex one.txt; }
   run_cp_smaller() { cp smaller.qrex s2.qrex && sync s2.qrex; }
-  prep_remove_one() { cp huge.qrex h.qrex; }
+  prep_remove_one() { cp huge.qrex h.qrex && sync h.qrex; }
   run_remove_one() { "$qrex" remove h.qrex "$key"; }
   interleave "$rounds" add_one cp_smaller remove_one
   cp huge.qrex h.qrex

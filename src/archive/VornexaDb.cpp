@@ -280,7 +280,7 @@ bool TQrex::ReadIndex(TFileStream* stream) {
             // little room to spare: records appended next do not move the
             // whole index.
             if (FRecords.empty())
-                FRecords.reserve(static_cast<std::size_t>(FHeader.Count) + static_cast<std::size_t>(FHeader.Count) / 32 + 16);
+                ReserveLarge(FRecords, static_cast<std::size_t>(FHeader.Count) + static_cast<std::size_t>(FHeader.Count) / 32 + 16);
             FRecords.push_back(info);
             return true;
         });

@@ -152,6 +152,8 @@ bool TQrex::CopyRun(TFileStream& archive, TFileStream& out, std::int64_t runStar
     if (at + runLength > layout::MaxArchiveSize) return Fail(PastLargestSize);
     if (out.CopyFrom(archive, runStart, runLength) != runLength)
         return Fail("cannot copy the archive's records (" + out.ErrorText() + "); the archive is unchanged");
+    // The disk takes the copied records while the rest of the file is made.
+    out.StartWriteback();
     return true;
 }
 
@@ -171,6 +173,9 @@ bool TQrex::RebuildFromTable(TFileStream& archive, const std::string& path, TKep
         TRecordInfo record;
         TTableEntry entry;
         std::size_t read = 0, written = 0;
+        // The entries up to the first one that moves or changes its offset
+        // keep their bytes: the new file gets those from the archive.
+        std::size_t unchanged = 0;
         std::int64_t at = ArchiveHeaderSize, runStart = 0, runLength = 0;
         auto next = removed.begin();
         for (std::int32_t i = 0; i < table.Count; ++i) {
@@ -196,8 +201,10 @@ bool TQrex::RebuildFromTable(TFileStream& archive, const std::string& path, TKep
             }
             if (runLength == 0) runStart = record.Offset;
             if (at + runLength + size > layout::MaxArchiveSize) return Fail(PastLargestSize);
+            const auto offset = static_cast<std::int32_t>(at + runLength);
+            if (unchanged == written && entry.At == written && offset == entry.Offset) unchanged += entry.Size;
             std::memmove(bytes + written, bytes + entry.At, entry.Size);
-            PutInt(bytes + written + entry.Size - 4, static_cast<std::int32_t>(at + runLength));
+            PutInt(bytes + written + entry.Size - 4, offset);
             written += entry.Size;
             runLength += size;
         }
@@ -205,7 +212,10 @@ bool TQrex::RebuildFromTable(TFileStream& archive, const std::string& path, TKep
         at += runLength;
         if (at + static_cast<std::int64_t>(written) > layout::MaxArchiveSize) return Fail(PastLargestSize);
         header.TableOffset = static_cast<std::int32_t>(at);
-        temp.WriteBuffer(bytes, static_cast<std::int64_t>(written));
+        const auto same = static_cast<std::int64_t>(unchanged);
+        if (temp.CopyFrom(archive, FHeader.TableOffset, same) != same)
+            return Fail("cannot copy the archive's key table (" + temp.ErrorText() + "); the archive is unchanged");
+        temp.WriteBuffer(bytes + unchanged, static_cast<std::int64_t>(written - unchanged));
         layout::EncodeHeader(header, headerBytes);
         temp.SetPosition(0);
         temp.WriteBuffer(headerBytes, ArchiveHeaderSize);

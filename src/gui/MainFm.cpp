@@ -306,9 +306,10 @@ void TMainForm::EnableSelectionCommands(bool on) {
 }
 
 std::vector<int> TMainForm::SelectedRows() const {
+    // From the selection's ranges, not by asking each of a million rows.
     std::vector<int> rows;
-    for (int r = 0; r < FModel->rowCount(); ++r)
-        if (FListView->selectionModel()->isRowSelected(r, {})) rows.push_back(r);
+    for (const QModelIndex& row : FListView->selectionModel()->selectedRows()) rows.push_back(row.row());
+    std::sort(rows.begin(), rows.end());
     return rows;
 }
 

@@ -296,6 +296,10 @@ std::int64_t TFileStream::Size() {
     return fstat(FHandle, &info) == 0 ? info.st_size : -1;
 }
 
+void TFileStream::StartWriteback() {
+    if (DiskStepAllowed(TDiskStep::Sync)) ::sync_file_range(FHandle, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool TFileStream::Flush() {
     ClearError();
     if (DiskStepAllowed(TDiskStep::Sync) && ::fsync(FHandle) == 0) return true;

@@ -127,6 +127,11 @@ public:
     std::int64_t ReadAt(std::int64_t offset, void* buffer, std::int64_t count);
     std::int64_t WriteAt(std::int64_t offset, const void* buffer, std::int64_t count);
     bool Flush();          // data on stable storage
+    // Starts writing the bytes written so far to the disk without waiting
+    // for them, so that work still to come overlaps the disk's and a
+    // Flush later has less to wait for. A hint only: nothing is made
+    // durable by it and nothing fails when the system does not take it.
+    void StartWriteback();
     // Copies `count` bytes of `source` from `offset` to this stream's
     // position, which moves on by what was copied: within the kernel where
     // the file system offers it, else through a large buffer. Returns the

@@ -227,6 +227,23 @@ TEST(CliPipeline, ErrorsScriptsCanTellApart) {
     EXPECT_TRUE(Contains(locked.Out, "qrex: A.qrex is locked: another program is using it")) << locked.Out;
 }
 
+TEST(CliPipeline, ListingsEscapeAndPadKeysAsShown) {
+    TempDir dir;
+    {
+        TQrex archive;
+        archive.SetFileName(dir / "A.qrex");
+        ASSERT_TRUE(archive.Open());
+        ASSERT_TRUE(archive.WriteRecord("caf\xE9.txt", "latin", 5, 2));
+        ASSERT_TRUE(archive.WriteRecord("q\"b\\c\x01.txt", "escaped", 7, 2));
+    }
+    const std::string json = Qrex(dir, "list A.qrex --json", false).Out;
+    EXPECT_TRUE(Contains(json, "\"key\": \"q\\\"b\\\\c\\u0001.txt\", \"type\"")) << json;
+    // The table pads each key, as shown in UTF-8, to the widest.
+    const std::string table = Qrex(dir, "list A.qrex", false).Out;
+    EXPECT_TRUE(Contains(table, "\ncaf\xC3\xA9.txt       File  ")) << table;
+    EXPECT_TRUE(Contains(table, "\nq\"b\\c\x01.txt      File  ")) << table;
+}
+
 TEST(CliPipeline, JsonDatesAndKeysThatAreNotUtf8) {
     TempDir dir;
     {
