@@ -12,7 +12,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 namespace vx {
 
@@ -101,7 +103,7 @@ const std::string& ShownKey(const std::string& key, std::string& converted) {
 // sizes, and making the texts is most of a listing's cost.
 template <typename T, std::size_t Slots> class TTextCache {
 public:
-    explicit TTextCache(std::string (*format)(T)) : FFormat(format) {}
+    explicit TTextCache(std::function<std::string(T)> format) : FFormat(std::move(format)) {}
     const std::string& operator()(T value) {
         TSlot& slot = FSlots[Place(value)];
         if (!slot.Valid || !(slot.Value == value)) {
@@ -123,7 +125,7 @@ private:
         bool Valid = false;
         std::string Text;
     };
-    std::string (*FFormat)(T);
+    std::function<std::string(T)> FFormat;
     TSlot FSlots[Slots];
 };
 
@@ -187,7 +189,8 @@ bool PrintJson(TQrex& archive) {
     TOutput out;
     // Types and dates are kept as JSON strings, ready to copy.
     TTextCache<std::uint32_t, 8> type([](std::uint32_t code) { return JsonString(RecordTypeText(code)); });
-    TTextCache<double, 64> date([](double value) { return JsonString(DateTimeIsoWithOffset(value)); });
+    TIsoDateFormatter iso;
+    TTextCache<double, 64> date([&iso](double value) { return JsonString(iso(value)); });
     bool first = true;
     std::string converted, base64;
     const bool read = archive.ScanIndex([&](const TRecordInfo& r) {

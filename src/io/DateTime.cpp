@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 
 namespace vx {
@@ -58,23 +57,54 @@ TDateParts DecodeDateTime(double value) {
     return parts;
 }
 
+namespace {
+
+// `value` (0 or more) in decimal, zero-padded to `width` digits, then `after`
+// unless it is 0: listings format a date per record, and printf's parsing
+// of its format was most of that.
+char* PutDigits(char* at, int value, int width, char after = 0) {
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (; width > count; --width) *at++ = '0';
+    while (count > 0) *at++ = digits[--count];
+    if (after) *at++ = after;
+    return at;
+}
+
+} // namespace
+
 std::string DateTimeText(double value) {
     const TDateParts p = DecodeDateTime(value);
     char text[40];
-    std::snprintf(text, sizeof text, "%02d-%02d-%04d, %02d:%02d", p.Day, p.Month, p.Year, p.Hour, p.Minute);
-    return text;
+    char* at = PutDigits(text, p.Day, 2, '-');
+    at = PutDigits(at, p.Month, 2, '-');
+    at = PutDigits(at, p.Year, 4, ',');
+    *at++ = ' ';
+    at = PutDigits(at, p.Hour, 2, ':');
+    at = PutDigits(at, p.Minute, 2);
+    return std::string(text, at);
 }
 
 std::string DateTimeIso(double value) {
     const TDateParts p = DecodeDateTime(value);
     char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour, p.Minute,
-                  p.Second);
-    return text;
+    char* at = PutDigits(text, p.Year, 4, '-');
+    at = PutDigits(at, p.Month, 2, '-');
+    at = PutDigits(at, p.Day, 2, 'T');
+    at = PutDigits(at, p.Hour, 2, ':');
+    at = PutDigits(at, p.Minute, 2, ':');
+    at = PutDigits(at, p.Second, 2);
+    return std::string(text, at);
 }
 
-std::string DateTimeIsoWithOffset(double value) {
-    const TDateParts p = DecodeDateTime(value);
+namespace {
+
+// The local zone's offset from UTC, in seconds, at a local wall-clock time.
+long LocalUtcOffset(const TDateParts& p) {
     std::tm local{};
     local.tm_year = p.Year - 1900;
     local.tm_mon = p.Month - 1;
@@ -88,11 +118,37 @@ std::string DateTimeIsoWithOffset(double value) {
         std::tm back{};
         if (localtime_r(&at, &back)) offset = back.tm_gmtoff;
     }
+    return offset;
+}
+
+std::string IsoWithOffset(double value, long offset) {
     const char sign = offset < 0 ? '-' : '+';
     const int magnitude = static_cast<int>((offset < 0 ? -offset : offset) % 86400); // zones lie within a day
     char text[16];
-    std::snprintf(text, sizeof text, "%c%02d:%02d", sign, magnitude / 3600, magnitude / 60 % 60);
-    return DateTimeIso(value) + text;
+    text[0] = sign;
+    char* at = PutDigits(text + 1, magnitude / 3600, 2, ':');
+    at = PutDigits(at, magnitude / 60 % 60, 2);
+    return DateTimeIso(value).append(text, at);
+}
+
+} // namespace
+
+std::string DateTimeIsoWithOffset(double value) { return IsoWithOffset(value, LocalUtcOffset(DecodeDateTime(value))); }
+
+std::string TIsoDateFormatter::operator()(double value) {
+    const TDateParts p = DecodeDateTime(value);
+    const long long hour = ((static_cast<long long>(p.Year) * 12 + p.Month) * 31 + p.Day) * 24 + p.Hour;
+    TSlot& slot = FSlots[static_cast<std::size_t>(hour % Slots)];
+    if (slot.Hour == hour) return IsoWithOffset(value, slot.Offset);
+    // An hour whose first and last second have the same offset has it
+    // throughout; the hour of a change of offset is asked date by date.
+    TDateParts first = p, last = p;
+    first.Minute = first.Second = 0;
+    last.Minute = last.Second = 59;
+    const long offset = LocalUtcOffset(first);
+    if (LocalUtcOffset(last) != offset) return DateTimeIsoWithOffset(value);
+    slot = {hour, offset};
+    return IsoWithOffset(value, offset);
 }
 
 double DateTimeFromUnixUtc(long long seconds) {

@@ -36,6 +36,10 @@ TEST_F(ArchiveTest, DateEncoding) {
     EXPECT_EQ(DateTimeText(-0.25), "30-12-1899, 06:00");
     EXPECT_EQ(DateTimeIso(-2.75), "1899-12-28T18:00:00");
     EXPECT_EQ(DateTimeText(-1.0 - 0.9999999999), "30-12-1899, 00:00"); // rounds up to midnight
+    // The ends of the years a date may name: four digits of year, padded.
+    EXPECT_EQ(DateTimeIso(-693593.0), "0001-01-01T00:00:00");
+    EXPECT_EQ(DateTimeText(-1e300), "01-01-0001, 00:00");
+    EXPECT_EQ(DateTimeText(2958465.9), "31-12-9999, 21:36");
 }
 
 TEST_F(ArchiveTest, QueriesOutOfRange) {

@@ -1,4 +1,5 @@
 #include "io/AsciiFold.hpp"
+#include "io/DateTime.hpp"
 #include "io/ParallelFor.hpp"
 #include "io/PathName.hpp"
 #include "io/SecureWipe.hpp"
@@ -6,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 #include <vector>
 
 using namespace vx;
@@ -78,4 +82,31 @@ TEST(ParallelFor, FalseStopsHandingOutAndEachThreadKeepsItsState) {
         return local.Items > 0;
     });
     EXPECT_EQ(total.load(), 50);
+}
+
+// The formatter keeps the zone's offset per local hour: across a change of
+// offset either way (the hour that does not exist and the hour that comes
+// twice) it must say what asking the zone for every date says.
+TEST(DateTime, FormatterKeepsTheZonesOffsetOnlyWhereItHolds) {
+    const char* before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    for (const char* zone : {"CET-1CEST,M3.5.0,M10.5.0/3", "NZST-12NZDT,M9.5.0,M4.1.0/3", "UTC0", "<+0545>-5:45"}) {
+        SCOPED_TRACE(zone);
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        TIsoDateFormatter format;
+        // Every 7 minutes through days around the changes of 2026 (29 March
+        // and 25 October in Europe, 5 April and 27 September in New Zealand).
+        for (const double day : {46109.0, 46117.0, 46290.0, 46320.0}) {
+            for (int minute = 0; minute < 3 * 24 * 60; minute += 7) {
+                const double value = day + minute / 1440.0;
+                ASSERT_EQ(format(value), DateTimeIsoWithOffset(value)) << minute;
+            }
+        }
+    }
+    if (before)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
