@@ -200,7 +200,7 @@ bool TQrex::CheckTablePlace(std::int64_t fileSize) const {
     return true;
 }
 
-TQrex::TTableRead TQrex::ReadKeptTable(TFileStream& archive, TKeptTable& table,
+TQrex::TTableRead TQrex::ReadKeptTable(TFileStream& archive, TKeptTable& table, bool toEnd,
                                        const std::function<bool(const TTableEntry& entry)>& visit) {
     ClearError();
     try {
@@ -208,9 +208,20 @@ TQrex::TTableRead TQrex::ReadKeptTable(TFileStream& archive, TKeptTable& table,
         const std::int64_t fileSize = archive.Size();
         if (!CheckTablePlace(fileSize)) return TTableRead::Failed;
         const std::int64_t size = fileSize - FHeader.TableOffset;
-        ReserveLarge(table.Bytes, static_cast<std::size_t>(size));
-        table.Bytes.resize(static_cast<std::size_t>(size));
-        if (archive.ReadAt(FHeader.TableOffset, table.Bytes.data(), size) != size) {
+        // Unless all to the end is wanted, the table is read a growing piece
+        // at a time: what follows it (in plenty, in a file whose records lie
+        // after the table) is not held for nothing.
+        std::int64_t held = 0;
+        const auto readTo = [&](std::int64_t want) {
+            if (held == 0) ReserveLarge(table.Bytes, static_cast<std::size_t>(want));
+            table.Bytes.resize(static_cast<std::size_t>(want));
+            if (archive.ReadAt(FHeader.TableOffset + held, table.Bytes.data() + held, want - held) != want - held)
+                return false;
+            held = want;
+            return true;
+        };
+        const std::int64_t guess = (64 << 10) + 64 * static_cast<std::int64_t>(FHeader.Count);
+        if (!readTo(toEnd ? size : std::min(size, guess))) {
             Fail("cannot read the key table: " + archive.ErrorText());
             return TTableRead::Failed;
         }
@@ -219,6 +230,12 @@ TQrex::TTableRead TQrex::ReadKeptTable(TFileStream& archive, TKeptTable& table,
         TTableEntry entry;
         std::size_t at = 0;
         for (std::int32_t i = 0; i < FHeader.Count; ++i) {
+            while (!TableEntryAt(table.Bytes.data(), table.Bytes.size(), at, entry) && held < size) {
+                if (!readTo(std::min(size, 2 * held))) {
+                    Fail("cannot read the key table: " + archive.ErrorText());
+                    return TTableRead::Failed;
+                }
+            }
             if (!TableEntryAt(table.Bytes.data(), table.Bytes.size(), at, entry) || entry.KeyLength < 0 ||
                 entry.Offset < 0 || entry.Offset + static_cast<std::int64_t>(RecordHeaderSize) > fileSize ||
                 !visit(entry))

@@ -244,16 +244,17 @@ private:
     bool PlaceEmptyArchive(const std::string& path, bool replace, bool& existed);
     // The key table as its bytes, read for a change made without the index.
     struct TKeptTable {
-        std::vector<std::uint8_t> Bytes; // from the table's offset to the end of the file
+        std::vector<std::uint8_t> Bytes; // from the table's offset on
         std::size_t Used = 0;            // the entries; stale bytes may follow
         std::int32_t Count = 0;
     };
     enum class TTableRead : std::uint8_t { Ready, UseIndex, Failed };
-    // Reads the header and the key table's bytes under the lock, calling
-    // `visit` for every entry. UseIndex when the table is one that only the
-    // index can deal with, or `visit` answers false; Failed, with the
-    // reason, when the file cannot be read.
-    TTableRead ReadKeptTable(TFileStream& archive, TKeptTable& table,
+    // Reads the header and the key table's bytes under the lock (with
+    // `toEnd` all bytes to the end of the file), calling `visit` for every
+    // entry. UseIndex when the table is one that only the index can deal
+    // with, or `visit` answers false; Failed, with the reason, when the
+    // file cannot be read.
+    TTableRead ReadKeptTable(TFileStream& archive, TKeptTable& table, bool toEnd,
                              const std::function<bool(const TTableEntry& entry)>& visit);
     bool CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace);
     // Appends after the index in memory, or with `kept` after the table's

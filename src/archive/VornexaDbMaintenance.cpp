@@ -249,7 +249,7 @@ bool TQrex::RemoveRecords(const std::vector<std::string>& keys) {
         TKeptTable table;
         std::vector<std::int32_t> removed;
         std::int32_t number = 0;
-        const TTableRead read = ReadKeptTable(*archive, table, [&](const TTableEntry& entry) {
+        const TTableRead read = ReadKeptTable(*archive, table, false, [&](const TTableEntry& entry) {
             const std::ptrdiff_t key = named.Find(entry.Key, static_cast<std::size_t>(entry.KeyLength));
             if (key >= 0 && !found[static_cast<std::size_t>(key)]) {
                 found[static_cast<std::size_t>(key)] = true;

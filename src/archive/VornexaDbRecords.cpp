@@ -154,7 +154,7 @@ bool TQrex::CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace
         TKeySet taken;
         for (const auto& record : records) taken.Add(record.Info.Key);
         TKeptTable table;
-        const TTableRead read = ReadKeptTable(*archive, table, [&](const TTableEntry& entry) {
+        const TTableRead read = ReadKeptTable(*archive, table, true, [&](const TTableEntry& entry) {
             return taken.Find(entry.Key, static_cast<std::size_t>(entry.KeyLength)) < 0;
         });
         if (read == TTableRead::Failed) return false;
@@ -305,7 +305,7 @@ bool TQrex::WriteRecordFrom(const std::string& key, TStream& source, std::int64_
         TKeySet taken;
         taken.Add(key);
         TKeptTable table;
-        const TTableRead read = ReadKeptTable(*archive, table, [&](const TTableEntry& entry) {
+        const TTableRead read = ReadKeptTable(*archive, table, true, [&](const TTableEntry& entry) {
             return taken.Find(entry.Key, static_cast<std::size_t>(entry.KeyLength)) < 0;
         });
         if (read == TTableRead::Failed) return false;

@@ -51,6 +51,12 @@ const TShape Shapes[] = {
     {"swapped", [](TQrex& a) { return Fill(a) && a.SwapRecords(0, 5) && a.SwapRecords(2, 15); }},
     // A shorter key leaves stale bytes after the table.
     {"stale table bytes", [](TQrex& a) { return Fill(a) && a.RenameRecord("gamma.font", "g"); }},
+    // A table longer than the first piece read of it.
+    {"long keys", [](TQrex& a) {
+         bool ok = Fill(a);
+         for (std::size_t i = 0; i < 40 && ok; ++i) ok = Put(a, KeyNumbered(std::string(4000, 'L').c_str(), i), "l");
+         return ok;
+     }},
 };
 
 struct TChange {
