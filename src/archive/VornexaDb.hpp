@@ -16,6 +16,8 @@
 
 namespace vx {
 
+class TKeySet;
+
 namespace journal {
 class TArchiveChange;
 }
@@ -256,6 +258,9 @@ private:
     // file cannot be read.
     TTableRead ReadKeptTable(TFileStream& archive, TKeptTable& table, bool toEnd,
                              const std::function<bool(const TTableEntry& entry)>& visit);
+    // The whole table for an append of the `added` keys: UseIndex as soon
+    // as one of them is taken, which only the index can deal with.
+    TTableRead ReadTableForAppend(TFileStream& archive, TKeySet& added, TKeptTable& table);
     bool CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace);
     // Appends after the index in memory, or with `kept` after the table's
     // own bytes (the index in memory then holds no records).

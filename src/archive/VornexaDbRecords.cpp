@@ -121,6 +121,12 @@ bool TQrex::WriteRecords(std::vector<TPreparedRecord>& records) {
     return CommitRecords(records, FOpenMode == opUpdate);
 }
 
+TQrex::TTableRead TQrex::ReadTableForAppend(TFileStream& archive, TKeySet& added, TKeptTable& table) {
+    return ReadKeptTable(archive, table, true, [&](const TTableEntry& entry) {
+        return added.Find(entry.Key, static_cast<std::size_t>(entry.KeyLength)) < 0;
+    });
+}
+
 bool TQrex::CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace) {
     if (records.empty()) return true;
     // The lock is held from reading the index to the commit, and the index
@@ -151,12 +157,10 @@ bool TQrex::CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace
     if (!FKeepIndex && !replaces) {
         // Without the index: the table's bytes show that no key is taken,
         // and the new records go after them.
-        TKeySet taken;
-        for (const auto& record : records) taken.Add(record.Info.Key);
+        TKeySet added;
+        for (const auto& record : records) added.Add(record.Info.Key);
         TKeptTable table;
-        const TTableRead read = ReadKeptTable(*archive, table, true, [&](const TTableEntry& entry) {
-            return taken.Find(entry.Key, static_cast<std::size_t>(entry.KeyLength)) < 0;
-        });
+        const TTableRead read = ReadTableForAppend(*archive, added, table);
         if (read == TTableRead::Failed) return false;
         if (read == TTableRead::Ready) {
             FRecords.clear();
@@ -302,12 +306,10 @@ bool TQrex::WriteRecordFrom(const std::string& key, TStream& source, std::int64_
     TRecordSource from{&source, size};
     if (!FKeepIndex) {
         // Without the index: the table's bytes show that the key is free.
-        TKeySet taken;
-        taken.Add(key);
+        TKeySet added;
+        added.Add(key);
         TKeptTable table;
-        const TTableRead read = ReadKeptTable(*archive, table, true, [&](const TTableEntry& entry) {
-            return taken.Find(entry.Key, static_cast<std::size_t>(entry.KeyLength)) < 0;
-        });
+        const TTableRead read = ReadTableForAppend(*archive, added, table);
         if (read == TTableRead::Failed) return false;
         if (read == TTableRead::Ready) {
             FRecords.clear();
