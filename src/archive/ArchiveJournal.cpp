@@ -152,7 +152,7 @@ bool DecodeJournal(const std::uint8_t* bytes, std::size_t size, TJournal& journa
         // Only bytes that the archive had can have been saved.
         if (offset < 0 || offset > originalSize || static_cast<std::int64_t>(length) > originalSize - offset)
             return false;
-        parsed.Ranges.push_back({offset, std::vector<std::uint8_t>(bytes + at, bytes + at + length)});
+        parsed.Ranges.push_back({offset, TByteBuffer(bytes + at, bytes + at + length)});
         at += length;
     }
     if (at != body) return false;
@@ -209,7 +209,7 @@ bool TArchiveChange::Begin(const std::vector<TByteRange>& ranges) {
             // restores them.
             const std::int64_t from = std::min(range.Offset, size);
             const std::int64_t to = std::min(range.Offset + range.Length, size);
-            TSavedRange bytes{from, std::vector<std::uint8_t>(static_cast<std::size_t>(to - from))};
+            TSavedRange bytes{from, TByteBuffer(static_cast<std::size_t>(to - from))};
             if (FArchive.ReadAt(from, bytes.Bytes.data(), to - from) != to - from)
                 return Fail("cannot read the archive's bytes for its journal");
             saved.push_back(std::move(bytes));

@@ -8,6 +8,7 @@
 // fails its checksum was never relied on and is deleted.
 #pragma once
 
+#include "io/LargeMemory.hpp"
 #include "io/Streams.hpp"
 
 #include <cstdint>
@@ -25,7 +26,7 @@ struct TByteRange {
 
 struct TSavedRange {
     std::int64_t Offset = 0;
-    std::vector<std::uint8_t> Bytes;
+    TByteBuffer Bytes;
 };
 
 struct TJournal {

@@ -18,8 +18,7 @@ constexpr std::int64_t HeaderWindow = 64 * 1024;
 TKeyTableReader::TKeyTableReader(TFileStream& stream, std::int64_t offset, std::int64_t end)
     : FStream(stream), FNext(offset), FEnd(end) {}
 
-bool TKeyTableReader::Have(std::size_t count) {
-    if (FFilled - FAt >= count) return true;
+bool TKeyTableReader::ReadOn(std::size_t count) {
     // A length the table cannot back fails before anything is sized from it.
     const auto left = static_cast<std::size_t>(FEnd - FNext);
     if (FFilled - FAt + left < count) {

@@ -24,7 +24,9 @@ public:
     TScanFault Fault() const { return FFault; }
 
 private:
-    bool Have(std::size_t count);
+    // Whether `count` unread bytes are held, reading on when they are not.
+    bool Have(std::size_t count) { return FFilled - FAt >= count || ReadOn(count); }
+    bool ReadOn(std::size_t count);
     TFileStream& FStream;
     std::int64_t FNext, FEnd;         // file positions still to be read
     std::vector<std::uint8_t> FBuffer;

@@ -5,6 +5,7 @@
 // let an error escape.
 #pragma once
 
+#include "io/LargeMemory.hpp"
 #include "io/Streams.hpp"
 
 #include <cstdint>
@@ -246,7 +247,7 @@ private:
     bool PlaceEmptyArchive(const std::string& path, bool replace, bool& existed);
     // The key table as its bytes, read for a change made without the index.
     struct TKeptTable {
-        std::vector<std::uint8_t> Bytes; // from the table's offset on
+        TByteBuffer Bytes;               // from the table's offset on
         std::size_t Used = 0;            // the entries; stale bytes may follow
         std::int32_t Count = 0;
     };

@@ -223,7 +223,7 @@ bool TQrex::BeginAppend(journal::TArchiveChange& change, TFileStream& archive, s
         // The table's bytes, read to the end of the file, are what the
         // append overwrites from `at` on: they are saved as they are.
         std::vector<journal::TSavedRange> saved(2);
-        saved[0] = {0, std::vector<std::uint8_t>(ArchiveHeaderSize)};
+        saved[0] = {0, TByteBuffer(ArchiveHeaderSize)};
         if (archive.ReadAt(0, saved[0].Bytes.data(), ArchiveHeaderSize) != ArchiveHeaderSize)
             return Fail("cannot read the archive header: " + archive.ErrorText());
         saved[1] = {at, std::move(kept->Bytes)};
@@ -371,7 +371,7 @@ void TQrex::EndAppend(TFileStream& archive, std::int64_t tableOffset, const jour
         return;
     }
     // The old table's entries lie in the journal's last range, as they were read.
-    const std::vector<std::uint8_t>& old = change.Saved().Ranges.back().Bytes;
+    const TByteBuffer& old = change.Saved().Ranges.back().Bytes;
     WriteTableAndHeader(archive, tableOffset, old.data(), kept->Used, kept->Count);
 }
 

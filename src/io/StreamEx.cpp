@@ -42,29 +42,4 @@ void StreamWriteString(TStream& stream, const std::string& value) {
     stream.WriteBuffer(value.data(), static_cast<std::int64_t>(value.size()));
 }
 
-void PutWord(std::uint8_t* at, std::uint16_t value) { std::memcpy(at, &value, sizeof value); }
-void PutInt(std::uint8_t* at, std::int32_t value) { std::memcpy(at, &value, sizeof value); }
-void PutDouble(std::uint8_t* at, double value) { std::memcpy(at, &value, sizeof value); }
-
-std::uint16_t GetWord(const std::uint8_t* at) {
-    std::uint16_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-std::int32_t GetInt(const std::uint8_t* at) {
-    std::int32_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-std::uint32_t GetUInt(const std::uint8_t* at) {
-    std::uint32_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-double GetDouble(const std::uint8_t* at) {
-    double value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
 }  // namespace vx

@@ -201,7 +201,7 @@ TEST(JournalTest, AnIncompleteOrDamagedJournalIsDeletedAndTheArchiveLeftAlone) {
 
     journal::TJournal saved;
     saved.OriginalSize = 12;
-    saved.Ranges.push_back({0, std::vector<std::uint8_t>(12, 0xEE)});
+    saved.Ranges.push_back({0, TByteBuffer(12, 0xEE)});
     const auto good = journal::EncodeJournal(saved);
     struct TDamage {
         const char* Name;
@@ -238,7 +238,7 @@ TEST(JournalTest, AnIncompleteOrDamagedJournalIsDeletedAndTheArchiveLeftAlone) {
 TEST(JournalTest, DecodingRefusesRangesTheArchiveNeverHad) {
     journal::TJournal saved;
     saved.OriginalSize = 10;
-    saved.Ranges.push_back({8, std::vector<std::uint8_t>(4, 1)}); // past the original length
+    saved.Ranges.push_back({8, TByteBuffer(4, 1)}); // past the original length
     const auto bytes = journal::EncodeJournal(saved);
     journal::TJournal decoded;
     EXPECT_FALSE(journal::DecodeJournal(bytes.data(), bytes.size(), decoded));
