@@ -304,13 +304,18 @@ bool PrepareWriter(const TArgs& args, TQrex& archive, const std::string& path) {
     return true;
 }
 
-bool OpenArchive(TQrex& archive, const std::string& path, TOpenModes mode) {
+bool NameArchive(TQrex& archive, const std::string& path, TOpenModes mode) {
     if (!FileExists(path)) {
         Fail(path + ": no such archive");
         return false;
     }
     archive.SetFileName(path);
     archive.SetOpenMode(mode);
+    return true;
+}
+
+bool OpenArchive(TQrex& archive, const std::string& path, TOpenModes mode) {
+    if (!NameArchive(archive, path, mode)) return false;
     if (!archive.Open()) {
         Fail(ArchiveErrorText(archive, path));
         return false;

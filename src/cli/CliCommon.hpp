@@ -85,6 +85,9 @@ bool LoadPassword(const TArgs& args, TQrex& archive);
 // first (a refused one must not leave a new archive behind), the record
 // date, the update mode. False after saying why.
 bool PrepareWriter(const TArgs& args, TQrex& archive, const std::string& path);
+// Points `archive` at an archive that must exist, without reading its
+// index (for commands that read only what they need); says why it cannot.
+bool NameArchive(TQrex& archive, const std::string& path, TOpenModes mode);
 // Opens an archive that must exist; says why it cannot.
 bool OpenArchive(TQrex& archive, const std::string& path, TOpenModes mode = opUpdate);
 // True when the archive has a record for every key; otherwise names the

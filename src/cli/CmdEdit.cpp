@@ -220,15 +220,10 @@ void CheckSort(const std::vector<std::string>& words) { ParsePositionalOnly(word
 int RunRemove(const std::vector<std::string>& words) {
     const auto [args, keys] = ParseRemove(words);
     const std::string& path = args.Positional()[0];
-    if (!FileExists(path)) {
-        Fail(path + ": no such archive");
-        return ExitFailure;
-    }
     // RemoveRecords reads the index once, under the lock, and checks every
     // key against it: nothing is removed unless all of them are there.
     TQrex archive;
-    archive.SetFileName(path);
-    archive.SetOpenMode(opUpdate);
+    if (!NameArchive(archive, path, opUpdate)) return ExitFailure;
     archive.SetKeepIndex(false);
     if (!archive.RemoveRecords(keys)) {
         switch (archive.ErrorCode()) {

@@ -233,14 +233,9 @@ void CheckList(const std::vector<std::string>& words) { ListArgs(words); }
 int RunList(const std::vector<std::string>& words) {
     const TArgs args = ListArgs(words);
     const std::string& path = args.Positional()[0];
-    if (!FileExists(path)) {
-        Fail(path + ": no such archive");
-        return ExitFailure;
-    }
     // The index is read as it is printed, never held whole.
     TQrex archive;
-    archive.SetFileName(path);
-    archive.SetOpenMode(opReadOnly);
+    if (!NameArchive(archive, path, opReadOnly)) return ExitFailure;
     if (!(args.Has("json") ? PrintJson(archive) : PrintTable(archive))) {
         std::fflush(stdout);
         Fail(ArchiveErrorText(archive, path));

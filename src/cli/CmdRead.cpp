@@ -145,15 +145,10 @@ int RunCat(const std::vector<std::string>& words) {
     const TArgs& args = parsed.first;
     const std::string& key = parsed.second;
     const std::string& path = args.Positional()[0];
-    if (!FileExists(path)) {
-        Fail(path + ": no such archive");
-        return ExitFailure;
-    }
     // ReadRecord finds the key in the key table and reads that one record:
     // the whole index is never read.
     TQrex archive;
-    archive.SetFileName(path);
-    archive.SetOpenMode(opReadOnly);
+    if (!NameArchive(archive, path, opReadOnly)) return ExitFailure;
     if (!LoadPassword(args, archive)) return ExitFailure;
     TBlock data;
     if (!archive.ReadRecord(key, data)) {
