@@ -22,7 +22,7 @@ TArchiveHeader DecodeHeader(const std::uint8_t in[ArchiveHeaderSize]) {
     return header;
 }
 
-void EncodeRecordHeader(const TRecordInfo& info, std::uint8_t out[RecordHeaderSize]) {
+void EncodeRecordHeader(const TRecordFields& info, std::uint8_t out[RecordHeaderSize]) {
     PutWord(out, static_cast<std::uint16_t>(info.DataType));
     PutInt(out + 2, info.OrigSize);
     PutInt(out + 6, info.PhysSize);
@@ -33,7 +33,7 @@ void EncodeRecordHeader(const TRecordInfo& info, std::uint8_t out[RecordHeaderSi
     PutInt(out + 40, static_cast<std::int32_t>(info.InitVector[1]));
 }
 
-void DecodeRecordHeader(const std::uint8_t in[RecordHeaderSize], TRecordInfo& info) {
+void DecodeRecordHeader(const std::uint8_t in[RecordHeaderSize], TRecordFields& info) {
     info.DataType = GetWord(in);
     info.OrigSize = GetInt(in + 2);
     info.PhysSize = GetInt(in + 6);
@@ -44,32 +44,27 @@ void DecodeRecordHeader(const std::uint8_t in[RecordHeaderSize], TRecordInfo& in
     info.InitVector[1] = GetUInt(in + 40);
 }
 
-const char* RecordSpanFault(const TRecordInfo& info, std::int64_t fileSize) {
+const char* RecordSpanFault(const TRecordFields& info, std::int64_t fileSize) {
     if (info.PhysSize < 0 || info.OrigSize < 0 || info.Offset < 0) return "its header gives a negative size or position";
     if (std::int64_t{info.Offset} + RecordHeaderSize + info.PhysSize > fileSize) return "its data lies past the end of the file";
     if (info.OrigSize > std::int64_t{info.PhysSize} * MaxInflateRatio) return "its size is more than its stored data can hold";
     return nullptr;
 }
 
-std::int64_t TableSize(const std::vector<TRecordInfo>& records) {
-    std::int64_t size = 0;
-    for (const auto& r : records) size += 8 + static_cast<std::int64_t>(r.Key.size());
-    return size;
-}
-
-void AppendTable(const std::vector<TRecordInfo>& records, std::vector<std::uint8_t>& out) {
+void AppendTable(const TRecordIndex& records, std::vector<std::uint8_t>& out) {
     std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(TableSize(records)));
-    for (const auto& r : records) {
-        PutInt(out.data() + at, static_cast<std::int32_t>(r.Key.size()));
-        std::memcpy(out.data() + at + 4, r.Key.data(), r.Key.size());
-        at += 4 + r.Key.size();
-        PutInt(out.data() + at, r.Offset);
+    out.resize(at + static_cast<std::size_t>(records.TableSize()));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string_view key = records.Key(i);
+        PutInt(out.data() + at, static_cast<std::int32_t>(key.size()));
+        std::memcpy(out.data() + at + 4, key.data(), key.size());
+        at += 4 + key.size();
+        PutInt(out.data() + at, records.Fields(i).Offset);
         at += 4;
     }
 }
 
-void WriteTableAt(TStream& stream, std::int64_t offset, const std::vector<TRecordInfo>& records) {
+void WriteTableAt(TStream& stream, std::int64_t offset, const TRecordIndex& records) {
     // Written a piece at a time: the table of a million records is tens of
     // megabytes that need not be held at once.
     constexpr std::size_t Piece = 1 << 20;
@@ -77,11 +72,12 @@ void WriteTableAt(TStream& stream, std::int64_t offset, const std::vector<TRecor
     piece.reserve(Piece);
     stream.SetPosition(offset);
     std::uint8_t number[4];
-    for (const auto& r : records) {
-        PutInt(number, static_cast<std::int32_t>(r.Key.size()));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string_view key = records.Key(i);
+        PutInt(number, static_cast<std::int32_t>(key.size()));
         piece.insert(piece.end(), number, number + 4);
-        piece.insert(piece.end(), r.Key.begin(), r.Key.end());
-        PutInt(number, r.Offset);
+        piece.insert(piece.end(), key.begin(), key.end());
+        PutInt(number, records.Fields(i).Offset);
         piece.insert(piece.end(), number, number + 4);
         if (piece.size() >= Piece) {
             stream.WriteBuffer(piece.data(), static_cast<std::int64_t>(piece.size()));

@@ -19,20 +19,19 @@ constexpr std::int64_t MaxInflateRatio = 1032;
 
 void EncodeHeader(const TArchiveHeader& header, std::uint8_t out[ArchiveHeaderSize]);
 TArchiveHeader DecodeHeader(const std::uint8_t in[ArchiveHeaderSize]);
-void EncodeRecordHeader(const TRecordInfo& info, std::uint8_t out[RecordHeaderSize]);
-void DecodeRecordHeader(const std::uint8_t in[RecordHeaderSize], TRecordInfo& info);
+void EncodeRecordHeader(const TRecordFields& info, std::uint8_t out[RecordHeaderSize]);
+void DecodeRecordHeader(const std::uint8_t in[RecordHeaderSize], TRecordFields& info);
 
 // Why a record header cannot describe data held in a file of `fileSize`
 // bytes (a negative field, data past the end, a size that the stored data
 // cannot inflate to); null when it can. Checked before any buffer is sized
 // from the header.
-const char* RecordSpanFault(const TRecordInfo& info, std::int64_t fileSize);
+const char* RecordSpanFault(const TRecordFields& info, std::int64_t fileSize);
 
-std::int64_t TableSize(const std::vector<TRecordInfo>& records);
-void AppendTable(const std::vector<TRecordInfo>& records, std::vector<std::uint8_t>& out);
+void AppendTable(const TRecordIndex& records, std::vector<std::uint8_t>& out);
 
 // Writes the table at `offset`; raises EStreamError on a short write.
-void WriteTableAt(TStream& stream, std::int64_t offset, const std::vector<TRecordInfo>& records);
+void WriteTableAt(TStream& stream, std::int64_t offset, const TRecordIndex& records);
 
 } // namespace layout
 

@@ -72,7 +72,7 @@ TRecordHeaderReader::TRecordHeaderReader(TFileStream& stream, std::int64_t fileS
     : FStream(stream), FFileSize(fileSize),
       FWindow(static_cast<std::size_t>(std::clamp<std::int64_t>(fileSize, 0, HeaderWindow))) {}
 
-bool TRecordHeaderReader::Read(TRecordInfo& info) {
+bool TRecordHeaderReader::Read(TRecordFields& info) {
     const std::int64_t at = info.Offset;
     if (at < 0 || at + RecordHeaderSize > FFileSize) {
         FFault = TScanFault::Format;

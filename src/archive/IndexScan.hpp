@@ -52,7 +52,7 @@ class TRecordHeaderReader {
 public:
     TRecordHeaderReader(TFileStream& stream, std::int64_t fileSize);
     // Fills the header fields of `info` from the header at info.Offset.
-    bool Read(TRecordInfo& info);
+    bool Read(TRecordFields& info);
     TScanFault Fault() const { return FFault; }
 
 private:

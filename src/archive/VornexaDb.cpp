@@ -25,7 +25,7 @@ void FoldKeyInto(std::string& folded, const char* key, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) folded[i] = AsciiLower(key[i]);
 }
 
-bool SameKey(const std::string& a, const std::string& b) {
+bool SameKey(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
@@ -272,7 +272,7 @@ bool TQrex::ScanEntries(TFileStream& stream, bool headers, const TIndexVisitor& 
 }
 
 bool TQrex::ReadEntryHeader(TFileStream& stream, TRecordHeaderReader& reader, std::int64_t index,
-                            TRecordInfo& info) const {
+                            TRecordFields& info) const {
     if (reader.Read(info)) return true;
     if (reader.Fault() == TScanFault::Read)
         return Fail("cannot read record " + std::to_string(index) + "'s header: " + stream.ErrorText());
@@ -292,13 +292,16 @@ bool TQrex::ReadIndex(TFileStream* stream) {
     try {
         // All keys and offsets first; a header that cannot be read then
         // leaves the keys listed, with the attributes read so far.
-        const bool keys = ScanEntries(*stream, false, [this](const TRecordInfo& info) {
-            // The count has been checked against the file's size by now. A
-            // little room to spare: records appended next do not move the
-            // whole index.
-            if (FRecords.empty())
-                ReserveLarge(FRecords, static_cast<std::size_t>(FHeader.Count) + static_cast<std::size_t>(FHeader.Count) / 32 + 16);
-            FRecords.push_back(info);
+        const bool keys = ScanEntries(*stream, false, [this, stream](const TRecordInfo& info) {
+            // The count and the table have been checked against the file's
+            // size by now. A little room to spare: records appended next do
+            // not move the whole index.
+            if (FRecords.empty()) {
+                const auto count = static_cast<std::size_t>(FHeader.Count);
+                const auto tableBytes = static_cast<std::size_t>(stream->Size() - FHeader.TableOffset);
+                FRecords.Reserve(count + count / 32 + 16, tableBytes - std::min(tableBytes, 8 * count) + tableBytes / 32 + 256);
+            }
+            FRecords.Add(info);
             return true;
         });
         if (!keys) {
@@ -307,7 +310,7 @@ bool TQrex::ReadIndex(TFileStream* stream) {
         }
         TRecordHeaderReader headers(*stream, stream->Size());
         for (std::size_t i = 0; i < FRecords.size(); ++i)
-            if (!ReadEntryHeader(*stream, headers, static_cast<std::int64_t>(i), FRecords[i])) return false;
+            if (!ReadEntryHeader(*stream, headers, static_cast<std::int64_t>(i), FRecords.Fields(i))) return false;
         return true;
     } catch (const std::bad_alloc&) {
         FRecords.clear();
@@ -342,10 +345,10 @@ bool TQrex::WriteTable() {
 bool TQrex::WriteTableIn(TFileStream& archive, const std::string& path) {
     // The table goes over the old one and past it when it grew; bytes of a
     // longer old table stay after it, as the layout allows.
-    if (FHeader.TableOffset < 0 || FHeader.TableOffset + layout::TableSize(FRecords) > layout::MaxArchiveSize)
+    if (FHeader.TableOffset < 0 || FHeader.TableOffset + FRecords.TableSize() > layout::MaxArchiveSize)
         return Fail("the key table would pass the largest archive size");
     journal::TArchiveChange change(archive, path);
-    if (!change.Begin({{FHeader.TableOffset, layout::TableSize(FRecords)}})) return Fail(change.Reason());
+    if (!change.Begin({{FHeader.TableOffset, FRecords.TableSize()}})) return Fail(change.Reason());
     try {
         layout::WriteTableAt(archive, FHeader.TableOffset, FRecords);
     } catch (const std::exception&) {
@@ -377,33 +380,38 @@ void TQrex::RereadAfterFailure(TFileStream& archive) {
 
 int TQrex::FindRecord(const std::string& key) const {
     for (std::size_t i = 0; i < FRecords.size(); ++i)
-        if (SameKey(FRecords[i].Key, key)) return static_cast<int>(i);
+        if (SameKey(FRecords.Key(i), key)) return static_cast<int>(i);
     return -1;
 }
 
 std::string TQrex::RecordKey(int index) const {
-    return InRange(index) ? FRecords[static_cast<std::size_t>(index)].Key : "[invalid-record-#]";
+    return InRange(index) ? std::string(FRecords.Key(static_cast<std::size_t>(index))) : "[invalid-record-#]";
 }
 std::uint32_t TQrex::RecordType(int index) const {
-    return InRange(index) ? FRecords[static_cast<std::size_t>(index)].DataType : 0;
+    return InRange(index) ? FRecords.Fields(static_cast<std::size_t>(index)).DataType : 0;
 }
 std::int32_t TQrex::RecordOrigSize(int index) const {
-    return InRange(index) ? FRecords[static_cast<std::size_t>(index)].OrigSize : 0;
+    return InRange(index) ? FRecords.Fields(static_cast<std::size_t>(index)).OrigSize : 0;
 }
 std::int32_t TQrex::RecordPhysSize(int index) const {
-    return InRange(index) ? FRecords[static_cast<std::size_t>(index)].PhysSize : 0;
+    return InRange(index) ? FRecords.Fields(static_cast<std::size_t>(index)).PhysSize : 0;
 }
 double TQrex::RecordDate(int index) const {
-    return InRange(index) ? FRecords[static_cast<std::size_t>(index)].DateTime : DateTimeNow();
+    return InRange(index) ? FRecords.Fields(static_cast<std::size_t>(index)).DateTime : DateTimeNow();
 }
 bool TQrex::RecordSecure(int index) const {
-    return InRange(index) && FRecords[static_cast<std::size_t>(index)].Secure;
+    return InRange(index) && FRecords.Fields(static_cast<std::size_t>(index)).Secure;
 }
 const std::uint8_t* TQrex::RecordChecksum(int index) const {
-    return InRange(index) ? FRecords[static_cast<std::size_t>(index)].Checksum : nullptr;
+    return InRange(index) ? FRecords.Fields(static_cast<std::size_t>(index)).Checksum : nullptr;
 }
-const TRecordInfo* TQrex::RecordInfo(int index) const {
-    return InRange(index) ? &FRecords[static_cast<std::size_t>(index)] : nullptr;
+bool TQrex::SameIndexAs(const TQrex& other) const {
+    return FHeader.TableOffset == other.FHeader.TableOffset && FRecords.SameAs(other.FRecords);
+}
+
+std::optional<TRecordInfo> TQrex::RecordInfo(int index) const {
+    if (!InRange(index)) return std::nullopt;
+    return FRecords.Info(static_cast<std::size_t>(index));
 }
 
 void TQrex::SetKey(const void* key, int count) {

@@ -5,13 +5,16 @@
 // let an error escape.
 #pragma once
 
+#include "archive/RecordIndex.hpp"
 #include "io/LargeMemory.hpp"
 #include "io/Streams.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,18 +37,6 @@ static_assert(sizeof(TArchiveHeader) == 12);
 
 constexpr std::int32_t ArchiveHeaderSize = 12;
 constexpr std::int32_t RecordHeaderSize = 44;
-
-struct TRecordInfo {
-    std::string Key;
-    std::int32_t Offset = 0;
-    std::uint32_t DataType = 0;
-    std::int32_t OrigSize = 0;
-    std::int32_t PhysSize = 0;
-    double DateTime = 0.0;
-    std::uint8_t Checksum[16] = {};
-    bool Secure = false;
-    std::uint32_t InitVector[2] = {0, 0};
-};
 
 // A block of bytes handed out to the caller, who owns it from then on.
 struct TBlock {
@@ -125,8 +116,10 @@ public:
     double RecordDate(int index) const;
     bool RecordSecure(int index) const;
     const std::uint8_t* RecordChecksum(int index) const;
-    // The whole index entry; valid until the index next changes.
-    const TRecordInfo* RecordInfo(int index) const;
+    // The whole index entry; none for a number outside the index.
+    std::optional<TRecordInfo> RecordInfo(int index) const;
+    // Whether `other` holds the same index, entry for entry, behind the same header.
+    bool SameIndexAs(const TQrex& other) const;
     const TArchiveHeader& Header() const { return FHeader; }
 
     void SetKey(const void* key, int count);
@@ -217,7 +210,7 @@ private:
     // each key-table entry, with its record header when `headers` is set.
     bool ScanEntries(TFileStream& stream, bool headers, const TIndexVisitor& visit);
     bool ReadEntryHeader(TFileStream& stream, TRecordHeaderReader& reader, std::int64_t index,
-                         TRecordInfo& info) const;
+                         TRecordFields& info) const;
     // The record under `key` as the open archive holds it: its key-table
     // entry and record header. The index in memory is left as it is.
     bool FindOnDisk(TFileStream& archive, const std::string& key, TRecordInfo& info);
@@ -232,11 +225,11 @@ private:
         TStream* Stream = nullptr;
         std::int64_t Size = 0;
     };
-    // One record of a rebuilt file: copied from the archive, or new.
+    // A record that a rebuild adds after the kept ones.
     struct TNewEntry {
         TRecordInfo Info;
         TBlock* Payload = nullptr;        // prepared data, or
-        TRecordSource* Source = nullptr;  // data read as it is written; both null: copied at Info.Offset
+        TRecordSource* Source = nullptr;  // data read as it is written
     };
     // The archive file (links resolved, `path` says where it is) opened and
     // locked; an interrupted change found beside it is rolled back first.
@@ -282,16 +275,17 @@ private:
     // EStreamError when `out` cannot be written.
     bool StreamRecordAt(TFileStream& out, std::int64_t at, std::int64_t room, TRecordSource& source,
                         TRecordInfo& info) const;
-    // Writes `entries` as a new file put in place of the archive; their
-    // infos are moved out. On a failure the archive is unchanged and the
-    // index is read from it again.
-    bool Rebuild(TFileStream& archive, const std::string& path, std::vector<TNewEntry>& entries);
+    // Writes the records of the index (copied from the archive), then the
+    // `added` ones, as a new file put in place of the archive; the index
+    // then describes that file. On a failure the archive is unchanged and
+    // the index is read from it again.
+    bool Rebuild(TFileStream& archive, const std::string& path, std::vector<TNewEntry>& added);
     // The same without the index: the kept records of the table, less the
     // entries numbered in `removed` (ascending).
     bool RebuildFromTable(TFileStream& archive, const std::string& path, TKeptTable& table,
                           const std::vector<std::int32_t>& removed);
     // The body of Rebuild, written to `out` with `header` filled in.
-    bool WriteRebuilt(TFileStream& archive, TFileStream& out, TArchiveHeader& header, std::vector<TNewEntry>& entries);
+    bool WriteRebuilt(TFileStream& archive, TFileStream& out, TArchiveHeader& header, std::vector<TNewEntry>& added);
     // Copies `runLength` bytes at `runStart` of the archive to `out`, whose
     // position is `at` in the new file.
     bool CopyRun(TFileStream& archive, TFileStream& out, std::int64_t runStart, std::int64_t runLength,
@@ -325,7 +319,7 @@ private:
 
     std::string FFileName;
     TOpenModes FOpenMode = opUpdate;
-    std::vector<TRecordInfo> FRecords;
+    TRecordIndex FRecords;
     TArchiveHeader FHeader{};
     std::uint8_t FKey[57] = {};
     std::int32_t FKeyLength = 0;
@@ -339,6 +333,6 @@ private:
 std::string FoldKey(const std::string& key);
 // FoldKey of `size` bytes into `folded`, whose memory is reused.
 void FoldKeyInto(std::string& folded, const char* key, std::size_t size);
-bool SameKey(const std::string& a, const std::string& b);
+bool SameKey(std::string_view a, std::string_view b);
 
 }  // namespace vx

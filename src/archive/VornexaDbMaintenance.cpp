@@ -62,25 +62,27 @@ bool TQrex::ReplaceArchive(TFileStream& archive, const std::string& path,
     return true;
 }
 
-bool TQrex::Rebuild(TFileStream& archive, const std::string& path, std::vector<TNewEntry>& entries) {
+bool TQrex::Rebuild(TFileStream& archive, const std::string& path, std::vector<TNewEntry>& added) {
     return ReplaceArchive(archive, path, [&](TFileStream& out, TArchiveHeader& header) {
-        return WriteRebuilt(archive, out, header, entries);
+        return WriteRebuilt(archive, out, header, added);
     });
 }
 
 bool TQrex::WriteRebuilt(TFileStream& archive, TFileStream& out, TArchiveHeader& header,
-                         std::vector<TNewEntry>& entries) {
-    header.Count = static_cast<std::int32_t>(entries.size());
-    // The new index is built in the memory of the old one, which callers
-    // have moved into `entries`: a million records are not laid out twice.
-    std::vector<TRecordInfo>& index = FRecords;
-    index.clear();
-    index.reserve(entries.size());
-    // What the entries still ahead are sure to take, with the key table: a
+                         std::vector<TNewEntry>& added) {
+    // The records kept from the archive are given their new offsets in the
+    // index itself, and the added ones join them as they are written: a
+    // million records are not laid out twice.
+    TRecordIndex& index = FRecords;
+    const std::size_t kept = index.size();
+    header.Count = static_cast<std::int32_t>(kept + added.size());
+    // What the records still ahead are sure to take, with the key table: a
     // streamed record may use the rest of the largest size, and is stopped
     // as soon as it passes it.
-    std::int64_t fixedAhead = 0;
-    for (const auto& entry : entries) {
+    std::int64_t fixedAhead = index.TableSize();
+    for (std::size_t i = 0; i < kept; ++i)
+        fixedAhead += RecordHeaderSize + static_cast<std::int64_t>(index.Fields(i).PhysSize);
+    for (const auto& entry : added) {
         fixedAhead += 8 + static_cast<std::int64_t>(entry.Info.Key.size());
         if (!entry.Source) fixedAhead += RecordHeaderSize + static_cast<std::int64_t>(entry.Info.PhysSize);
     }
@@ -89,56 +91,51 @@ bool TQrex::WriteRebuilt(TFileStream& archive, TFileStream& out, TArchiveHeader&
     layout::EncodeHeader(header, headerBytes);
     out.WriteBuffer(headerBytes, ArchiveHeaderSize);
     std::int64_t at = ArchiveHeaderSize;
-    for (std::size_t i = 0; i < entries.size();) {
-        TNewEntry& entry = entries[i];
-        if (entry.Info.PhysSize < 0) return Fail("a record has a negative size");
+    // Kept records that lie one after another in the archive, header and
+    // data, are copied byte for byte as one run.
+    for (std::size_t i = 0; i < kept;) {
+        const std::int64_t runStart = index.Fields(i).Offset;
+        std::int64_t runLength = 0;
+        std::size_t end = i;
+        for (; end < kept; ++end) {
+            const TRecordFields& next = index.Fields(end);
+            if (next.PhysSize < 0) return Fail("a record has a negative size");
+            const std::int64_t nextSize = RecordHeaderSize + static_cast<std::int64_t>(next.PhysSize);
+            if (next.Offset < 0 || next.Offset + nextSize > archiveSize)
+                return Fail("a record lies past the end of the archive");
+            if (end > i && (next.Offset != runStart + runLength || at + runLength + nextSize > layout::MaxArchiveSize))
+                break;
+            fixedAhead -= nextSize;
+            runLength += nextSize;
+        }
+        if (!CopyRun(archive, out, runStart, runLength, at)) return false;
+        for (std::size_t k = i; k < end; ++k) {
+            TRecordFields& moved = index.Fields(k);
+            moved.Offset = static_cast<std::int32_t>(at + (moved.Offset - runStart));
+        }
+        at += runLength;
+        i = end;
+    }
+    for (auto& entry : added) {
         if (entry.Source) {
             const std::int64_t room = layout::MaxArchiveSize - at - fixedAhead;
             if (!StreamRecordAt(out, at, room, *entry.Source, entry.Info)) return false;
             at += RecordHeaderSize + static_cast<std::int64_t>(entry.Info.PhysSize);
-            index.push_back(std::move(entry.Info));
-            ++i;
-            continue;
-        }
-        const std::int64_t size = RecordHeaderSize + static_cast<std::int64_t>(entry.Info.PhysSize);
-        fixedAhead -= size;
-        if (at + size > layout::MaxArchiveSize) return Fail(PastLargestSize);
-        if (entry.Payload) {
+        } else {
+            if (entry.Info.PhysSize < 0) return Fail("a record has a negative size");
+            const std::int64_t size = RecordHeaderSize + static_cast<std::int64_t>(entry.Info.PhysSize);
+            fixedAhead -= size;
+            if (at + size > layout::MaxArchiveSize) return Fail(PastLargestSize);
             std::uint8_t recordHeader[RecordHeaderSize];
             entry.Info.Offset = static_cast<std::int32_t>(at);
             layout::EncodeRecordHeader(entry.Info, recordHeader);
             out.WriteBuffer(recordHeader, RecordHeaderSize);
             out.WriteBuffer(entry.Payload->Data.get(), entry.Payload->Size);
             at += size;
-            index.push_back(std::move(entry.Info));
-            ++i;
-            continue;
         }
-        // Records that lie one after another in the archive, header and
-        // data, are copied byte for byte as one run.
-        std::int64_t runStart = entry.Info.Offset, runLength = 0;
-        std::size_t end = i;
-        for (; end < entries.size(); ++end) {
-            const TNewEntry& next = entries[end];
-            if (next.Payload || next.Source || next.Info.PhysSize < 0) break;
-            const std::int64_t nextSize = RecordHeaderSize + static_cast<std::int64_t>(next.Info.PhysSize);
-            if (next.Info.Offset < 0 || next.Info.Offset + nextSize > archiveSize)
-                return Fail("a record lies past the end of the archive");
-            if (end > i && (next.Info.Offset != runStart + runLength ||
-                            at + runLength + nextSize > layout::MaxArchiveSize))
-                break;
-            if (end > i) fixedAhead -= nextSize;
-            runLength += nextSize;
-        }
-        if (!CopyRun(archive, out, runStart, runLength, at)) return false;
-        for (std::size_t k = i; k < end; ++k) {
-            entries[k].Info.Offset = static_cast<std::int32_t>(at + (entries[k].Info.Offset - runStart));
-            index.push_back(std::move(entries[k].Info));
-        }
-        at += runLength;
-        i = end;
+        index.Add(entry.Info);
     }
-    if (at + layout::TableSize(index) > layout::MaxArchiveSize) return Fail(PastLargestSize);
+    if (at + index.TableSize() > layout::MaxArchiveSize) return Fail(PastLargestSize);
     header.TableOffset = static_cast<std::int32_t>(at);
     layout::WriteTableAt(out, at, index);
     layout::EncodeHeader(header, headerBytes);
@@ -170,7 +167,7 @@ bool TQrex::RebuildFromTable(TFileStream& archive, const std::string& path, TKep
         // lie one after another are copied as one.
         std::uint8_t* bytes = table.Bytes.data();
         TRecordHeaderReader headers(archive, archiveSize);
-        TRecordInfo record;
+        TRecordFields record;
         TTableEntry entry;
         std::size_t read = 0, written = 0;
         // The entries up to the first one that moves or changes its offset
@@ -265,28 +262,20 @@ bool TQrex::RemoveRecords(const std::vector<std::string>& keys) {
         }
     }
     if (!ReadIndexLocked(*archive)) return false;
-    for (const auto& info : FRecords) {
-        FoldKeyInto(folded, info.Key.data(), info.Key.size());
+    std::vector<bool> drop(FRecords.size(), false);
+    for (std::size_t i = 0; i < FRecords.size(); ++i) {
+        const std::string_view key = FRecords.Key(i);
+        FoldKeyInto(folded, key.data(), key.size());
         const auto found = wanted.find(folded);
-        if (found != wanted.end() && !found->second) found->second = true;
+        if (found != wanted.end() && !found->second) drop[i] = found->second = true;
     }
     for (const auto& key : keys)
         if (!wanted[FoldKey(key)]) return Fail(TQrexError::NoRecord, "no record with the key " + key);
-    // The index moves into the rebuild rather than being copied; a failed
-    // rebuild reads it again from the archive, which it leaves unchanged.
-    for (auto& found : wanted) found.second = false;
-    std::vector<TNewEntry> entries;
-    entries.reserve(FRecords.size());
-    for (auto& info : FRecords) {
-        FoldKeyInto(folded, info.Key.data(), info.Key.size());
-        const auto found = wanted.find(folded);
-        if (found != wanted.end() && !found->second)
-            found->second = true;
-        else
-            entries.push_back({std::move(info), nullptr, nullptr});
-    }
-    FRecords.clear();
-    return Rebuild(*archive, path, entries);
+    // The index itself becomes the rebuilt file's; a failed rebuild reads
+    // it again from the archive, which it leaves unchanged.
+    FRecords.Remove(drop);
+    std::vector<TNewEntry> none;
+    return Rebuild(*archive, path, none);
 }
 
 // Renaming, swapping and sorting change only the key table. Each holds the
@@ -303,7 +292,7 @@ bool TQrex::RenameRecord(const std::string& oldKey, const std::string& newKey) {
     const int index = FindRecord(oldKey);
     if (index < 0) return Fail(TQrexError::NoRecord, "no record with the key " + oldKey);
     if (FindRecord(newKey) >= 0) return Fail("This record key is already in use.");
-    FRecords[static_cast<std::size_t>(index)].Key = newKey;
+    FRecords.SetKey(static_cast<std::size_t>(index), newKey);
     return WriteTableIn(*archive, path) || FailAndReread(*archive, FErrorText);
 }
 
@@ -315,7 +304,7 @@ bool TQrex::SwapRecords(int a, int b) {
     if (!ReadIndexLocked(*archive)) return false;
     if (!InRange(a) || !InRange(b))
         return Fail("the archive has " + std::to_string(RecordCount()) + " records, numbered from 0");
-    std::swap(FRecords[static_cast<std::size_t>(a)], FRecords[static_cast<std::size_t>(b)]);
+    FRecords.Swap(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
     return WriteTableIn(*archive, path) || FailAndReread(*archive, FErrorText);
 }
 
@@ -325,8 +314,7 @@ bool TQrex::SortRecords() {
     auto archive = OpenArchiveFile(TFileAccess::ReadWrite, TFileShare::Exclusive, path);
     if (!archive) return false; // the reason is set
     if (!ReadIndexLocked(*archive)) return false;
-    std::stable_sort(FRecords.begin(), FRecords.end(),
-                     [](const TRecordInfo& x, const TRecordInfo& y) { return x.DataType < y.DataType; });
+    FRecords.SortByType();
     return WriteTableIn(*archive, path) || FailAndReread(*archive, FErrorText);
 }
 

@@ -170,7 +170,8 @@ bool TQrex::CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace
     if (!ReadIndexLocked(*archive)) return false;
     std::vector<bool> replaced(FRecords.size(), false);
     for (std::size_t i = 0; i < FRecords.size(); ++i) {
-        FoldKeyInto(folded, FRecords[i].Key.data(), FRecords[i].Key.size());
+        const std::string_view key = FRecords.Key(i);
+        FoldKeyInto(folded, key.data(), key.size());
         const auto found = batchKeys.find(folded);
         if (found == batchKeys.end() || found->second.OnDisk) continue;
         found->second.OnDisk = true;
@@ -190,14 +191,11 @@ bool TQrex::CommitRecords(std::vector<TPreparedRecord>& records, bool mayReplace
 
     // A replacement rebuilds the file, as the removal of the older record
     // followed by the appends would leave it.
-    std::vector<TNewEntry> survivors;
-    survivors.reserve(FRecords.size() + records.size());
-    for (std::size_t i = 0; i < FRecords.size(); ++i)
-        if (!replaced[i]) survivors.push_back({std::move(FRecords[i]), nullptr, nullptr});
-    FRecords.clear();
+    FRecords.Remove(replaced);
+    std::vector<TNewEntry> added;
     for (std::size_t i = 0; i < records.size(); ++i)
-        if (!superseded[i]) survivors.push_back({records[i].Info, &records[i].Payload, nullptr});
-    return Rebuild(*archive, path, survivors);
+        if (!superseded[i]) added.push_back({records[i].Info, &records[i].Payload, nullptr});
+    return Rebuild(*archive, path, added);
 }
 
 void TQrex::WriteTableAndHeader(TFileStream& archive, std::int64_t tableOffset, const std::uint8_t* kept,
@@ -240,7 +238,7 @@ bool TQrex::AppendInPlace(TFileStream& archive, const std::string& path, std::ve
     std::int64_t at = FHeader.TableOffset;
     std::int64_t end = at;
     for (const auto& r : records) end += RecordHeaderSize + r.Payload.Size;
-    std::int64_t tableSize = layout::TableSize(FRecords) + (kept ? static_cast<std::int64_t>(kept->Used) : 0);
+    std::int64_t tableSize = FRecords.TableSize() + (kept ? static_cast<std::int64_t>(kept->Used) : 0);
     for (const auto& r : records) tableSize += 8 + static_cast<std::int64_t>(r.Info.Key.size());
     if (at < ArchiveHeaderSize || end + tableSize > layout::MaxArchiveSize)
         return Fail(PastLargestSize);
@@ -252,7 +250,7 @@ bool TQrex::AppendInPlace(TFileStream& archive, const std::string& path, std::ve
     if (!BeginAppend(change, archive, at, kept)) return false;
     const auto undo = [&](const char* reason) {
         change.RollBack();
-        FRecords.resize(countBefore);
+        FRecords.CutBack(countBefore);
         FHeader = headerBefore;
         return Fail(reason);
     };
@@ -281,7 +279,7 @@ bool TQrex::AppendInPlace(TFileStream& archive, const std::string& path, std::ve
         }
         flush();
 
-        for (auto& r : records) FRecords.push_back(r.Info);
+        for (const auto& r : records) FRecords.Add(r.Info);
         EndAppend(archive, at, change, kept);
     } catch (const std::exception&) {
         return undo("cannot write to the archive (disk full?); it is unchanged");
@@ -321,19 +319,17 @@ bool TQrex::WriteRecordFrom(const std::string& key, TStream& source, std::int64_
     if (old < 0) return AppendStreamed(*archive, path, info, from, nullptr);
     if (FOpenMode != opUpdate) return Fail("the archive already holds a record with the key " + key);
     // A replacement rebuilds the file with the new record last, as WriteRecord does.
-    std::vector<TNewEntry> entries;
-    entries.reserve(FRecords.size());
-    for (std::size_t i = 0; i < FRecords.size(); ++i)
-        if (static_cast<int>(i) != old) entries.push_back({std::move(FRecords[i]), nullptr, nullptr});
-    FRecords.clear();
-    entries.push_back({info, nullptr, &from});
-    return Rebuild(*archive, path, entries);
+    std::vector<bool> replaced(FRecords.size(), false);
+    replaced[static_cast<std::size_t>(old)] = true;
+    FRecords.Remove(replaced);
+    std::vector<TNewEntry> added{{info, nullptr, &from}};
+    return Rebuild(*archive, path, added);
 }
 
 bool TQrex::AppendStreamed(TFileStream& archive, const std::string& path, TRecordInfo& info, TRecordSource& source,
                            TKeptTable* kept) {
     const std::int64_t at = FHeader.TableOffset;
-    const std::int64_t tableSize = layout::TableSize(FRecords) + (kept ? static_cast<std::int64_t>(kept->Used) : 0) +
+    const std::int64_t tableSize = FRecords.TableSize() + (kept ? static_cast<std::int64_t>(kept->Used) : 0) +
                                    8 + static_cast<std::int64_t>(info.Key.size());
     const std::int64_t room = layout::MaxArchiveSize - tableSize - at;
     // Certain before a byte is read: even data that deflate shrinks most
@@ -351,11 +347,11 @@ bool TQrex::AppendStreamed(TFileStream& archive, const std::string& path, TRecor
             change.RollBack();
             return Fail(reason);
         }
-        FRecords.push_back(info);
+        FRecords.Add(info);
         EndAppend(archive, at + RecordHeaderSize + info.PhysSize, change, kept);
     } catch (const std::exception&) {
         change.RollBack();
-        FRecords.resize(countBefore);
+        FRecords.CutBack(countBefore);
         FHeader = headerBefore;
         return Fail("cannot write to the archive (disk full?); it is unchanged");
     }
@@ -539,7 +535,12 @@ bool TQrex::ReadRecords(const std::vector<std::string>& keys, const TRecordVisit
         for (std::size_t i = 0; i < FRecords.size(); ++i) order.push_back(i);
     } else {
         std::unordered_map<std::string, std::size_t> byKey;
-        for (std::size_t i = FRecords.size(); i-- > 0;) byKey[FoldKey(FRecords[i].Key)] = i;
+        std::string folded;
+        for (std::size_t i = FRecords.size(); i-- > 0;) {
+            const std::string_view key = FRecords.Key(i);
+            FoldKeyInto(folded, key.data(), key.size());
+            byKey[folded] = i;
+        }
         for (const auto& key : keys) {
             const auto found = byKey.find(FoldKey(key));
             if (found == byKey.end()) return Fail(TQrexError::NoRecord, "no record with the key " + key);
@@ -550,13 +551,14 @@ bool TQrex::ReadRecords(const std::vector<std::string>& keys, const TRecordVisit
     // Each thread keeps one pair of buffers for its whole run: big records
     // do not fault in fresh memory each time.
     struct TBuffers {
+        TRecordInfo Info;
         TBlock Stored, Data;
         TFault Fault;
     };
     ParallelFor<TBuffers>(order.size(), threads, [&](TBuffers& buffers, std::size_t n) {
-        const TRecordInfo& info = FRecords[order[n]];
-        const bool ok = DecodeRecord(*archive, fileSize, info, buffers.Stored, buffers.Data, buffers.Fault);
-        return visit(info, ok ? &buffers.Data : nullptr);
+        FRecords.CopyInfo(order[n], buffers.Info);
+        const bool ok = DecodeRecord(*archive, fileSize, buffers.Info, buffers.Stored, buffers.Data, buffers.Fault);
+        return visit(buffers.Info, ok ? &buffers.Data : nullptr);
     });
     return true;
 }

@@ -57,7 +57,7 @@ public:
 class TRecordListView final : public QTreeView {
 public:
     explicit TRecordListView(TMainForm& form) : FForm(form) {}
-    // The widest text of a column among the rows in view (and at most a thousand more).
+    // The widest text of a column among the rows in view.
     int WidestText(int column) const { return sizeHintForColumn(column); }
     bool Editing() const { return state() == QAbstractItemView::EditingState; }
 
@@ -198,6 +198,9 @@ void TMainForm::BuildList() {
     FListView->installEventFilter(this);
     FListView->header()->setSectionsClickable(false);
     FListView->header()->setStretchLastSection(false);
+    // Column widths follow the rows in view only: measuring a thousand more
+    // on each refresh made opening an archive of a million records slow.
+    FListView->header()->setResizeContentsPrecision(0);
     for (int c = 0; c < 6; ++c) FListView->setColumnWidth(c, TRecordListModel::ColumnWidths[c]);
     setCentralWidget(FListView);
     setAcceptDrops(true);

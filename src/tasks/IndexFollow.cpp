@@ -1,18 +1,10 @@
 #include "tasks/IndexFollow.hpp"
 
-#include <cstring>
 #include <unordered_set>
 
 namespace vx {
 
 namespace {
-
-bool SameEntry(const TRecordInfo& a, const TRecordInfo& b) {
-    return a.Key == b.Key && a.Offset == b.Offset && a.DataType == b.DataType && a.OrigSize == b.OrigSize &&
-           a.PhysSize == b.PhysSize && a.DateTime == b.DateTime && a.Secure == b.Secure &&
-           std::memcmp(a.Checksum, b.Checksum, sizeof a.Checksum) == 0 && a.InitVector[0] == b.InitVector[0] &&
-           a.InitVector[1] == b.InitVector[1];
-}
 
 // The process's lock wait set to zero for as long as it lives: a check that
 // runs while the user works must not stop the window for a writer.
@@ -38,12 +30,7 @@ TIndexOnDisk CompareIndexWithFile(const TQrex& archive) {
         if (!onDisk.ReadIndex())
             return onDisk.ErrorCode() == TQrexError::Locked ? TIndexOnDisk::Busy : TIndexOnDisk::Changed;
     }
-    if (onDisk.RecordCount() != archive.RecordCount() ||
-        onDisk.Header().TableOffset != archive.Header().TableOffset)
-        return TIndexOnDisk::Changed;
-    for (int i = 0; i < archive.RecordCount(); ++i)
-        if (!SameEntry(*onDisk.RecordInfo(i), *archive.RecordInfo(i))) return TIndexOnDisk::Changed;
-    return TIndexOnDisk::Same;
+    return onDisk.SameIndexAs(archive) ? TIndexOnDisk::Same : TIndexOnDisk::Changed;
 }
 
 std::vector<int> RowsOfKeys(const TQrex& archive, const std::vector<std::string>& keys) {

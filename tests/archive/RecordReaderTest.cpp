@@ -35,7 +35,7 @@ class RecordReaderTest : public ArchiveTest {
 protected:
     // Changes the byte `at` of a record's stored data (negative: from its end).
     void Damage(const std::string& key, std::int64_t at) {
-        const TRecordInfo& info = *Archive.RecordInfo(Archive.FindRecord(key));
+        const TRecordInfo info = *Archive.RecordInfo(Archive.FindRecord(key));
         const std::int64_t where = info.Offset + RecordHeaderSize + (at < 0 ? info.PhysSize + at : at);
         FlipByte(where);
     }
@@ -163,7 +163,7 @@ TEST_F(RecordReaderTest, RecordsTheFileCannotHoldAreRefusedAtOpening) {
     EXPECT_FALSE(Archive.OpenRecord("missing", reader));
     EXPECT_EQ(Archive.ErrorCode(), TQrexError::NoRecord);
     // The first record's size now reaches past the end of the file.
-    const TRecordInfo& info = *Archive.RecordInfo(Archive.FindRecord("gone"));
+    const TRecordInfo info = *Archive.RecordInfo(Archive.FindRecord("gone"));
     auto file = TFileStream::Open(Path, TFileAccess::ReadWrite, TFileShare::Exclusive);
     ASSERT_TRUE(file);
     const std::int32_t huge = 0x7FFFFF00;

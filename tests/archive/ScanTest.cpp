@@ -5,12 +5,7 @@ using namespace vx;
 
 namespace {
 
-bool SameEntry(const TRecordInfo& a, const TRecordInfo& b) {
-    return a.Key == b.Key && a.Offset == b.Offset && a.DataType == b.DataType && a.OrigSize == b.OrigSize &&
-           a.PhysSize == b.PhysSize && a.DateTime == b.DateTime && a.Secure == b.Secure &&
-           std::memcmp(a.Checksum, b.Checksum, 16) == 0 && a.InitVector[0] == b.InitVector[0] &&
-           a.InitVector[1] == b.InitVector[1];
-}
+bool SameEntry(const TRecordInfo& a, const TRecordInfo& b) { return a.Key == b.Key && SameFields(a, b); }
 
 } // namespace
 
@@ -44,7 +39,7 @@ TEST_F(ArchiveTest, ScanSeesTheIndexAcrossTablePieces) {
     same = true;
     EXPECT_TRUE(Archive.ScanIndex(
         [&](const TRecordInfo& info) {
-            const TRecordInfo& full = *Archive.RecordInfo(seen++);
+            const TRecordInfo full = *Archive.RecordInfo(seen++);
             same = same && info.Key == full.Key && info.Offset == full.Offset && info.PhysSize == 0 &&
                    info.DataType == 0;
             return true;

@@ -136,8 +136,10 @@ TEST_F(ArchiveTest, ARecordPastTheLargestSizeIsRefusedAsSoonAsThatIsCertain) {
         std::uint8_t bytes[ArchiveHeaderSize + RecordHeaderSize];
         layout::EncodeHeader({{'Q', 'r', 'e', 'x'}, 1, static_cast<std::int32_t>(tableAt)}, bytes);
         layout::EncodeRecordHeader(big, bytes + ArchiveHeaderSize);
+        TRecordIndex index;
+        index.Add(big);
         std::vector<std::uint8_t> table;
-        layout::AppendTable({big}, table);
+        layout::AppendTable(index, table);
         const int handle = ::open(Path.c_str(), O_WRONLY | O_TRUNC);
         ASSERT_GE(handle, 0);
         ASSERT_EQ(::pwrite(handle, bytes, sizeof bytes, 0), static_cast<ssize_t>(sizeof bytes));

@@ -315,7 +315,7 @@ TEST(ImageStream, DamagedRecordsGiveErrorsNotViews) {
     {
         SCOPED_TRACE("damaged data");
         TPictureArchive a(source, o);
-        const TRecordInfo& info = *a.Archive.RecordInfo(a.Archive.FindRecord(a.Key));
+        const TRecordInfo info = *a.Archive.RecordInfo(a.Archive.FindRecord(a.Key));
         std::vector<std::uint8_t> file;
         ASSERT_TRUE(ReadWholeFile(a.Dir / "a.qrex", file));
         // Stored blocks of noise would survive a changed byte; the zlib
