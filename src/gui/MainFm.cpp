@@ -33,7 +33,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeView>
+#include <QTableView>
 
 namespace vx {
 
@@ -53,15 +53,33 @@ public:
     }
 };
 
-// The record list; dragging rows out hands the records over as files.
-class TRecordListView final : public QTreeView {
+// The record list; dragging rows out hands the records over as files. A
+// table view rather than a tree: it keeps no item of its own for each row,
+// so that an archive of a million records lists at once.
+class TRecordListView final : public QTableView {
 public:
     explicit TRecordListView(TMainForm& form) : FForm(form) {}
-    // The widest text of a column among the rows in view.
-    int WidestText(int column) const { return sizeHintForColumn(column); }
+    // The widest text of a column among the rows in view; before the list
+    // is shown, among as many rows from the top as it would show. (The
+    // table's own measure takes every row of a hidden list.)
+    int WidestText(int column) const {
+        const int first = std::max(rowAt(0), 0);
+        const int shown = viewport()->height() / std::max(verticalHeader()->defaultSectionSize(), 1) + 1;
+        const int end = std::min(model()->rowCount(), first + shown);
+        int widest = 0;
+        for (int row = first; row < end; ++row)
+            widest = std::max(widest, sizeHintForIndex(model()->index(row, column)).width());
+        return widest;
+    }
     bool Editing() const { return state() == QAbstractItemView::EditingState; }
 
 protected:
+    // Home and End go to the first and the last record, as in a list.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        if (action != MoveHome && action != MoveEnd) return QTableView::moveCursor(action, modifiers);
+        const int row = action == MoveHome ? 0 : model()->rowCount() - 1;
+        return model()->index(row, std::max(currentIndex().column(), 0));
+    }
     void startDrag(Qt::DropActions) override {
         QMimeData* files = FForm.RecordsDragData();
         if (!files) return;
@@ -183,8 +201,13 @@ void TMainForm::BuildList() {
     FListView = new TRecordListView(*this);
     FListView->setObjectName(QStringLiteral("ListView"));
     FListView->setModel(FModel);
-    FListView->setRootIsDecorated(false);
-    FListView->setUniformRowHeights(true);
+    FListView->verticalHeader()->hide();
+    FListView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    FListView->verticalHeader()->setDefaultSectionSize(std::max(FListView->fontMetrics().height(), 16) + 2);
+    FListView->setShowGrid(false); // the delegate draws it
+    FListView->setWordWrap(false);
+    FListView->setCornerButtonEnabled(false);
+    FListView->setTabKeyNavigation(false);
     FListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     FListView->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
@@ -196,11 +219,15 @@ void TMainForm::BuildList() {
     FListView->setMouseTracking(true);
     FListView->viewport()->installEventFilter(this);
     FListView->installEventFilter(this);
-    FListView->header()->setSectionsClickable(false);
-    FListView->header()->setStretchLastSection(false);
-    // Column widths follow the rows in view only: measuring a thousand more
-    // on each refresh made opening an archive of a million records slow.
-    FListView->header()->setResizeContentsPrecision(0);
+    QHeaderView* header = FListView->horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setStretchLastSection(false);
+    // A double click on a column's edge fits it to the rows in view only, as
+    // FitColumns does: measuring a thousand more rows is slow and fits rows
+    // the user does not see.
+    header->setResizeContentsPrecision(0);
     for (int c = 0; c < 6; ++c) FListView->setColumnWidth(c, TRecordListModel::ColumnWidths[c]);
     setCentralWidget(FListView);
     setAcceptDrops(true);
@@ -289,7 +316,7 @@ void TMainForm::FitColumns() {
     // size is cut ("2,929.…"); they never shrink, which keeps a width the user chose.
     for (int c = 0; c < FModel->columnCount(); ++c) {
         const int wanted = std::max({TRecordListModel::ColumnWidths[c], static_cast<const TRecordListView*>(FListView)->WidestText(c),
-                                     FListView->header()->sectionSizeHint(c)});
+                                     FListView->horizontalHeader()->sectionSizeHint(c)});
         if (FListView->columnWidth(c) < wanted) FListView->setColumnWidth(c, wanted);
     }
 }

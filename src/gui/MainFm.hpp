@@ -21,7 +21,7 @@ class QMimeData;
 class QProcess;
 class QTemporaryDir;
 class QTimer;
-class QTreeView;
+class QTableView;
 
 namespace vx {
 class TAuthForm;
@@ -106,7 +106,7 @@ private:
     friend int RenderScreenshots(const QString& folder);
     QString StatusText() const;
     QAction* Action(const QString& name) const;
-    QTreeView* ListView() const { return FListView; }
+    QTableView* ListView() const { return FListView; }
     TAuthForm* AuthForm() const { return FAuthForm; }
     TImageForm* ImageForm() const { return FImageForm; }
     TImagePreviewForm* ImagePreviewForm() const { return FImagePreviewForm; }
@@ -158,7 +158,7 @@ private:
 
     IDialogs& FDialogs;
     TRecordListModel* FModel;
-    QTreeView* FListView;
+    QTableView* FListView;
     QLabel* FStatus;
     QLabel* FLockLabel;
     QLabel* FArchiveLabel;

@@ -21,7 +21,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QProcess>
-#include <QTreeView>
+#include <QTableView>
 
 #include <algorithm>
 

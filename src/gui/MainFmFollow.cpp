@@ -11,7 +11,7 @@
 #include <QFileSystemWatcher>
 #include <QScrollBar>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 
 namespace vx {
 

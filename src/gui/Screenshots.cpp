@@ -23,7 +23,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTreeView>
+#include <QTableView>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QTabWidget>

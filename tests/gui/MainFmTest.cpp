@@ -23,7 +23,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 
 #include <fstream>
 #include <memory>
@@ -316,7 +316,7 @@ private slots:
                       static_cast<std::int32_t>(big.size()), 2);
         Form->resize(900, 400);
         Form->OpenArchive(path);
-        QTreeView* list = Form->ListView();
+        QTableView* list = Form->ListView();
         for (int c = 0; c < 6; ++c) {
             const QString text = list->model()->index(0, c).data().toString();
             const QByteArray where = "column " + QByteArray::number(c) + ": " + text.toUtf8();
@@ -335,6 +335,19 @@ private slots:
         QTRY_VERIFY(Form->FPopup->isVisible());
         QVERIFY(Enabled("RenameRecord1")); // evaluated as the menu opens
         Form->FPopup->hide();
+    }
+
+    void homeAndEndGoToTheFirstAndTheLastRecord() {
+        Form->OpenArchive(ArchiveWith(3));
+        Form->show();
+        QTableView* list = Form->ListView();
+        list->setCurrentIndex(list->model()->index(1, 2));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(list->currentIndex().row(), 2);
+        QCOMPARE(Form->SelectedRows(), (std::vector<int>{2}));
+        QTest::keyClick(list, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(list->currentIndex().row(), 0);
     }
 
     void disabledIconsLookDisabled() {
