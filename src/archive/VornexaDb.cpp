@@ -298,7 +298,7 @@ bool TQrex::ReadIndex(TFileStream* stream) {
             // not move the whole index.
             if (FRecords.empty()) {
                 const auto count = static_cast<std::size_t>(FHeader.Count);
-                const auto tableBytes = static_cast<std::size_t>(stream->Size() - FHeader.TableOffset);
+                const auto tableBytes = static_cast<std::size_t>(std::max<std::int64_t>(stream->Size() - FHeader.TableOffset, 0));
                 FRecords.Reserve(count + count / 32 + 16, tableBytes - std::min(tableBytes, 8 * count) + tableBytes / 32 + 256);
             }
             FRecords.Add(info);
