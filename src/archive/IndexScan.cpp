@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::size_t TablePiece = 1 << 20;
 constexpr std::int64_t HeaderWindow = 64 * 1024;
+// The least a window shrinks to when records lie in scattered order.
+constexpr std::int64_t SmallestWindow = 512;
 
 } // namespace
 
@@ -79,14 +81,24 @@ bool TRecordHeaderReader::Read(TRecordFields& info) {
         return false;
     }
     if (at < FStart || at + RecordHeaderSize > FEnd) {
-        const std::int64_t got = FStream.ReadAt(at, FWindow.data(), static_cast<std::int64_t>(FWindow.size()));
-        FStart = at;
-        FEnd = at + std::max<std::int64_t>(got, 0);
-        if (got < RecordHeaderSize) {
+        // A window that gave no header but the one it was read for tells of
+        // records in scattered order (after records were swapped, say): the
+        // next one is smaller, down to a page, so that each header does not
+        // cost a whole window. One that gave several makes it whole again.
+        const auto whole = static_cast<std::int64_t>(FWindow.size());
+        FSize = FServed != 1 ? whole : std::max(FSize / 2, std::min(SmallestWindow, whole));
+        // Headers met in falling order get a window that ends at this one.
+        const std::int64_t start = at < FStart ? std::max<std::int64_t>(at + RecordHeaderSize - FSize, 0) : at;
+        const std::int64_t got = FStream.ReadAt(start, FWindow.data(), std::min(FSize, FFileSize - start));
+        FStart = start;
+        FEnd = start + std::max<std::int64_t>(got, 0);
+        FServed = 0;
+        if (at + RecordHeaderSize > FEnd) {
             FFault = TScanFault::Read;
             return false;
         }
     }
+    ++FServed;
     layout::DecodeRecordHeader(FWindow.data() + (at - FStart), info);
     return true;
 }

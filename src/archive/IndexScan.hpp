@@ -59,7 +59,9 @@ private:
     TFileStream& FStream;
     std::int64_t FFileSize;
     std::vector<std::uint8_t> FWindow;
-    std::int64_t FStart = 0, FEnd = 0;
+    std::int64_t FStart = 0, FEnd = 0;  // the file's bytes the window holds
+    std::int64_t FSize = 0;             // how much of it the next read fills
+    std::int64_t FServed = 0;           // headers read from the window since it was filled
     TScanFault FFault = TScanFault::None;
 };
 

@@ -90,6 +90,23 @@ void TRecordIndex::SortByType() {
                      [](const TEntry& x, const TEntry& y) { return x.DataType < y.DataType; });
 }
 
+std::vector<std::uint32_t> TRecordIndex::FileOrder() const {
+    std::size_t i = 1;
+    while (i < FEntries.size() && FEntries[i].Offset >= FEntries[i - 1].Offset) ++i;
+    if (i >= FEntries.size()) return {};
+    // Offset and number in one integer each: sorting those is many times
+    // quicker than sorting numbers that look their entries up.
+    std::vector<std::uint64_t> keyed(FEntries.size());
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+        const auto offset = static_cast<std::uint32_t>(FEntries[k].Offset) ^ 0x80000000u; // signed order
+        keyed[k] = std::uint64_t{offset} << 32 | k;
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::uint32_t> order(keyed.size());
+    for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = static_cast<std::uint32_t>(keyed[k]);
+    return order;
+}
+
 bool TRecordIndex::SameAs(const TRecordIndex& other) const {
     if (size() != other.size()) return false;
     for (std::size_t i = 0; i < size(); ++i)

@@ -67,6 +67,10 @@ public:
     // Stable, ascending by type code.
     void SortByType();
 
+    // The entries' numbers in the order their records lie in the file;
+    // empty when that is the index's own order.
+    std::vector<std::uint32_t> FileOrder() const;
+
     // Whether both hold the same keys (byte for byte) and fields, in the same order.
     bool SameAs(const TRecordIndex& other) const;
 

@@ -308,9 +308,15 @@ bool TQrex::ReadIndex(TFileStream* stream) {
             FRecords.clear();
             return false;
         }
+        // Headers are read in the order their records lie in the file: after
+        // swaps the table may list them in any order, and a header read out
+        // of place costs a read of its own.
         TRecordHeaderReader headers(*stream, stream->Size());
-        for (std::size_t i = 0; i < FRecords.size(); ++i)
+        const std::vector<std::uint32_t> order = FRecords.FileOrder();
+        for (std::size_t n = 0; n < FRecords.size(); ++n) {
+            const std::size_t i = order.empty() ? n : order[n];
             if (!ReadEntryHeader(*stream, headers, static_cast<std::int64_t>(i), FRecords.Fields(i))) return false;
+        }
         return true;
     } catch (const std::bad_alloc&) {
         FRecords.clear();

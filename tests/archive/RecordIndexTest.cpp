@@ -114,3 +114,18 @@ TEST(RecordIndex, SameAsTellsEveryField) {
     b.Add(info);
     EXPECT_FALSE(a.SameAs(b));
 }
+
+TEST(RecordIndex, FileOrderFollowsTheOffsets) {
+    const auto orderOf = [](std::vector<std::int32_t> offsets) {
+        TRecordIndex index;
+        TRecordInfo info;
+        for (const std::int32_t offset : offsets) {
+            info.Offset = offset;
+            index.Add(info);
+        }
+        return index.FileOrder();
+    };
+    EXPECT_EQ(orderOf({}), std::vector<std::uint32_t>{});
+    EXPECT_EQ(orderOf({12, 56, 56, 900}), std::vector<std::uint32_t>{}); // already in file order
+    EXPECT_EQ(orderOf({300, 100, 200, 100}), (std::vector<std::uint32_t>{1, 3, 2, 0}));
+}
