@@ -83,8 +83,8 @@ bool TRecordHeaderReader::Read(TRecordFields& info) {
     if (at < FStart || at + RecordHeaderSize > FEnd) {
         // A window that gave no header but the one it was read for tells of
         // records in scattered order (after records were swapped, say): the
-        // next one is smaller, down to a page, so that each header does not
-        // cost a whole window. One that gave several makes it whole again.
+        // next one is half as large, down to SmallestWindow, so that each
+        // header does not cost a whole window. One that gave several makes it whole again.
         const auto whole = static_cast<std::int64_t>(FWindow.size());
         FSize = FServed != 1 ? whole : std::max(FSize / 2, std::min(SmallestWindow, whole));
         // Headers met in falling order get a window that ends at this one.

@@ -118,7 +118,7 @@ public:
     const std::uint8_t* RecordChecksum(int index) const;
     // The whole index entry; none for a number outside the index.
     std::optional<TRecordInfo> RecordInfo(int index) const;
-    // Whether `other` holds the same index, entry for entry, behind the same header.
+    // Whether `other` holds the same index, entry for entry, at the same table offset.
     bool SameIndexAs(const TQrex& other) const;
     const TArchiveHeader& Header() const { return FHeader; }
 
